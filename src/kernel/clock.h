@@ -1,0 +1,32 @@
+// The DOS clock: the host clock plus an offset that setting the date or time changes; the
+// host clock itself is never set. --clock starts it elsewhere, --freeze-clock stops it.
+#pragma once
+
+#include <cstdint>
+
+namespace kernel {
+
+struct DosDateTime {
+    uint16_t year = 1980;
+    uint8_t month = 1, day = 1, weekday = 0;   // weekday 0 = Sunday
+    uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+DosDateTime currentDateTime();
+// 2Bh: false (AL = FFh) when the date is not valid (years 1980-2099).
+bool setDate(uint16_t year, uint8_t month, uint8_t day);
+// 2Dh: false when the time is not valid.
+bool setTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
+// Ticks since midnight (18.2 per second), as 40h:6Ch holds them.
+uint32_t timerTicks();
+// Copies the current ticks into the BIOS data area.
+void updateBiosTicks();
+
+// 54h/2Eh
+bool verifyFlag();
+void setVerifyFlag(bool on);
+
+// Boot: start at `start` seconds (local time, no zone) when `given`, frozen when `frozen`.
+void initialiseClock(bool given, int64_t start, bool frozen);
+
+}  // namespace kernel
