@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "machine.h"
 #include "memory.h"
 
 namespace kernel {
@@ -66,5 +67,9 @@ uint16_t findNext(uint8_t* dta);
 
 // The host path a DOS path names, for the kernel's own use (EXEC, system drive); 0 on success.
 uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size);
+
+// Boot: mounts the drives of the configuration (C: = the current folder unless given) and the
+// system drive Z:. Returns nullptr, or a one-line reason.
+const char* initialiseDrives(const MachineConfig& config);
 
 }  // namespace kernel

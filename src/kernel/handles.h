@@ -65,4 +65,8 @@ uint16_t setDeviceInformation(uint16_t handle, uint16_t info);                 /
 void inheritHandles(uint16_t parentPsp, uint16_t childPsp);
 void closeAllHandles(uint16_t psp);
 
+// Boot: opens CON (0 in, 1 out to host stdout, 2 out to host stderr), AUX (3), PRN (4) in the
+// job file table of `psp`.
+void initialiseStandardHandles(uint16_t psp);
+
 }  // namespace kernel

@@ -24,4 +24,7 @@ void raiseInterrupt(uint8_t number, Registers& registers);
 // answer carry set with error 1.
 void int21(Registers& registers);
 
+// Boot: the ROM stubs, the vector table, and the CPU engine over `memory`.
+void initialiseInterrupts();
+
 }  // namespace kernel
