@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing Kelvash needs on Debian, when it is missing. Needs root for
+# apt (it is used only when something is missing).
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config nasm libunicorn-dev libgtest-dev tmux attr dash)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "kelvash: missing packages: ${missing[*]} (run as root, or install them with apt)" >&2
+    exit 1
+  fi
+  echo "kelvash: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
