@@ -16,8 +16,11 @@ struct Stream {
     bool error = false;        // a read or write failed
     bool endOfFile = false;    // a read reached the end (or Ctrl-Z in text mode)
     bool ownsHandle = true;    // closeStream closes the handle
+    bool lineBuffered = false; // a device: output is written out at every line end
+    bool unbuffered = false;   // written out after every call (standard error)
+    bool writing = false;      // the buffer holds output not yet written
     int pushedBack = -1;       // one character of streamUngetChar
-    size_t count = 0;          // bytes in buffer
+    size_t count = 0;          // bytes in buffer (input read ahead, or output pending)
     size_t position = 0;       // next byte to read
     uint8_t buffer[STREAM_BUFFER_SIZE] = {};
 };
