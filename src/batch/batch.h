@@ -26,6 +26,8 @@ struct BatchContext {
     uint16_t fileOpen = 0;             // the current read opened the file and closes it
     uint16_t restart = 0;              // the next read starts at the beginning of the file
     uint16_t argc = 0;                 // number of words in args
+    uint16_t atEnd = 0;                // the last line read was the file's last: if the file
+                                       // is then gone, the batch file ends without a message
 };
 
 constexpr size_t BATCH_LINE_SIZE = 256;

@@ -91,6 +91,8 @@ uint16_t envResizeBy(uint16_t segment, int32_t delta);   // delta 0: the block s
 // Shell-level operations on the current environment.
 // The value, valid until three more successful lookups (the caller does not free it).
 const char* getEnvVariable(const char* name);
+// Forgets the kept lookup results without freeing them (after heapReset lost the heap).
+void forgetEnvLookups();
 // 0 done (also deleting an absent variable); 4 no room (message 24 unless initialising);
 // 10 no environment (message 26). A null value deletes.
 int setEnvVariable(const char* name, const char* value);

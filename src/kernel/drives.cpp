@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "memory.h"  // before critical_error.h, which uses FarPointer
+#include "critical_error.h"
 #include "dos_errors.h"
 #include "files.h"
 #include "host_paths.h"
@@ -77,10 +79,28 @@ uint8_t driveIndexFromNumber(uint8_t drive) {
     return drive <= DRIVE_COUNT ? uint8_t(drive - 1) : 0xFF;
 }
 
-// Temporary: until the critical-error entry exists, these faults are answered as Fail would
-// be, with the plain error code.
-uint16_t driveNotReady(uint8_t drive) { return ERROR_NOT_READY; }
-uint16_t driveWriteProtected(uint8_t drive) { return ERROR_WRITE_PROTECT; }
+namespace {
+
+// Asks the critical-error handler until it stops answering Retry: the fault of a missing disk
+// or a write-protected drive does not go away by itself here. Ignore cannot make the operation
+// happen, so it fails with the plain error code.
+uint16_t driveFault(uint8_t drive, bool write, uint8_t errorCode, uint16_t plainError) {
+    for (;;) {
+        uint16_t answer = criticalError(drive, write, CRITICAL_AREA_DIRECTORY, errorCode);
+        if (answer == CRITICAL_RETRY) continue;
+        return answer == DOS_OK ? plainError : answer;
+    }
+}
+
+}  // namespace
+
+uint16_t driveNotReady(uint8_t drive) {
+    return driveFault(drive, false, CRITICAL_NOT_READY, ERROR_NOT_READY);
+}
+
+uint16_t driveWriteProtected(uint8_t drive) {
+    return driveFault(drive, true, CRITICAL_WRITE_PROTECT, ERROR_WRITE_PROTECT);
+}
 
 const char* initialiseDrives(const MachineConfig& config) {
     clearListingCache();

@@ -299,8 +299,14 @@ bool formatDosPath(const DosPath& path, char* out) {
 }
 
 uint16_t locate(const char* path, bool wildcards, Located& out) {
+    DosPath parsed;
+    if (uint16_t error = parseDosPath(path, wildcards, parsed)) return error;
+    return locateParsed(std::move(parsed), out);
+}
+
+uint16_t locateParsed(DosPath path, Located& out) {
     Located result;
-    if (uint16_t error = parseDosPath(path, wildcards, result.path)) return error;
+    result.path = std::move(path);
     uint8_t drive = result.path.drive;
     Drive* d = driveAt(drive);
     if (d->noDisk) return driveNotReady(drive);

@@ -72,6 +72,7 @@ struct Located {
 // ERROR_PATH_NOT_FOUND (a directory on the way is missing), ERROR_NOT_READY after the
 // critical error of a drive with no disk. A missing final component is not an error.
 uint16_t locate(const char* path, bool wildcards, Located& out);
+uint16_t locateParsed(DosPath path, Located& out);
 // The listing of a directory below a drive's root, rebuilt when the host directory changed.
 ListingRef listingOf(uint8_t drive, const std::string& hostRelative);
 // Forgets the cached listing of a directory the kernel has just changed.

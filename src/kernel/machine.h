@@ -27,6 +27,14 @@ struct MachineConfig {
     uint16_t codePage = 437;                   // --codepage
 };
 
+// The address space, low to high. The vector table is at 0000h, the BIOS data area at 0040h
+// (bios_data.h), DOS's own data at DOS_DATA_SEGMENT (dos_data.h), then the conventional arena
+// from FIRST_MCB_SEGMENT to 9FFFh; upper memory blocks lie between C800h and EFFFh (arena.h),
+// and F000h-FFFFh is the ROM area where the interrupt stubs live.
+constexpr uint16_t DOS_DATA_SEGMENT = 0x0060;
+constexpr uint16_t FIRST_MCB_SEGMENT = 0x0200;
+constexpr uint16_t ROM_SEGMENT = 0xF000;
+
 // The configuration the machine was booted with.
 extern MachineConfig machineConfig;
 

@@ -1,0 +1,62 @@
+// CALL: runs a command inside an empty context of its own, so that a batch file it starts
+// takes that context over and the caller resumes when it ends.
+#include "batch/batch.h"
+#include "dos/swap_mode.h"
+#include "messages/messages.h"
+#include "options/options.h"
+#include "shell/commands.h"
+#include "shell/execute_line.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// CALL's own switches, cleared at every CALL.
+uint16_t callSwapThis = 0;   // /S
+uint16_t callNoSwap = 0;     // /N
+
+int16_t callOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    switch (letter) {
+        case 'S': return setBooleanOption(name, polarity, argument, callSwapThis);
+        case 'N': return setBooleanOption(name, polarity, argument, callNoSwap);
+        case 'Y': {
+            uint16_t trace = traceCount != 0;
+            int16_t status = setBooleanOption(name, polarity, argument, trace);
+            traceCount = trace;
+            return status;
+        }
+        default:
+            errorInvalidSwitch(name);
+            return OPTION_FAILED;
+    }
+}
+
+bool stillInChain(const BatchContext* context) {
+    for (const BatchContext* c = batchChain; c != nullptr; c = c->next)
+        if (c == context) return true;
+    return false;
+}
+
+}  // namespace
+
+uint16_t commandCall(char* arguments) {
+    BatchContext* context = pushBatchContext();
+    if (context == nullptr) return 1;
+    callSwapThis = callNoSwap = 0;
+    char* text = arguments;
+    int16_t status = skipLeadingOptions(&text, callOptionHandler);
+    if (status != OPTION_ACCEPTED) {
+        discardBatchContext(context);
+        return static_cast<uint16_t>(status);
+    }
+    if (swapMode != SWAP_UNAVAILABLE) {
+        if (callSwapThis) swapMode = SWAP_THIS_PROGRAM;
+        if (callNoSwap) swapMode = SWAP_NONE;
+    }
+    executeLine(text, false);
+    if (swapMode != SWAP_UNAVAILABLE) swapMode = SWAP_NONE;
+    // No batch file took the context over: it goes without putting back its echo state, so
+    // CALL ECHO OFF acts on the caller. (GOTO without a label may have removed it already.)
+    if (stillInChain(context) && context->file == nullptr && context->name == nullptr)
+        discardBatchContext(context);
+    return 0;
+}

@@ -1,0 +1,111 @@
+// The host terminal: raw mode on standard input and putting it back on every way out (normal
+// exit, fatal signals, crashes of the emulated program that take the process down), and the
+// signals the console listens to (SIGINT as Ctrl-Break, SIGWINCH for the screen size).
+#include "terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kernel {
+
+volatile sig_atomic_t hostBreaks = 0;
+volatile sig_atomic_t windowResized = 0;
+
+namespace {
+
+bool terminalFd[3] = {};
+struct termios savedSettings;
+volatile sig_atomic_t rawModeOn = 0;
+bool handlersInstalled = false;
+
+// The cursor as the user had it (shape and visibility), reset along with the settings.
+constexpr char CURSOR_RESET[] = "\x1b[0 q\x1b[?25h";
+
+constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                 SIGABRT};
+
+void onFatalSignal(int signalNumber) {
+    leaveRawMode();
+    // Back to the default action and raise again, so the process ends the way it would have.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signalNumber);
+}
+
+void onInterrupt(int) { hostBreaks = hostBreaks + 1; }
+void onWindowChange(int) { windowResized = 1; }
+
+void atExit() { leaveRawMode(); }
+
+void handle(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+}  // namespace
+
+void detectTerminals() {
+    for (int fd = 0; fd < 3; ++fd) terminalFd[fd] = isatty(fd) == 1;
+}
+
+bool hostIsTerminal(int fd) { return fd >= 0 && fd < 3 && terminalFd[fd]; }
+
+bool enterRawMode() {
+    if (rawModeOn || !terminalFd[HOST_INPUT]) return rawModeOn;
+    if (tcgetattr(HOST_INPUT, &savedSettings) != 0) return false;
+    struct termios raw = savedSettings;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(HOST_INPUT, TCSANOW, &raw) != 0) return false;
+    rawModeOn = 1;
+    return true;
+}
+
+void leaveRawMode() {
+    if (!rawModeOn) return;
+    rawModeOn = 0;
+    tcsetattr(HOST_INPUT, TCSANOW, &savedSettings);
+    int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;
+    if (screen >= 0) {
+        ssize_t ignored = write(screen, CURSOR_RESET, sizeof CURSOR_RESET - 1);
+        (void)ignored;
+    }
+}
+
+void installConsoleSignalHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    std::atexit(atExit);
+    for (int signalNumber : FATAL_SIGNALS) handle(signalNumber, onFatalSignal, SA_NODEFER);
+    // No SA_RESTART: a read waiting for keys comes back, so the break is seen at once.
+    handle(SIGINT, onInterrupt, 0);
+    handle(SIGWINCH, onWindowChange, SA_RESTART);
+}
+
+bool terminalWindowSize(int fd, uint16_t& columns, uint16_t& rows) {
+    struct winsize size = {};
+    if (!hostIsTerminal(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
+    if (size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+}  // namespace kernel

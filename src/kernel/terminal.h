@@ -1,0 +1,44 @@
+// The host terminal beneath the console: which host descriptors are terminals, raw mode and
+// its restoration on every exit path, the window size, and the decoding of what a terminal
+// sends for a key (xterm, VT100/VT220, tmux and linux console sequences, UTF-8) into BIOS keys.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <span>
+
+namespace kernel {
+
+constexpr int HOST_INPUT = 0;
+constexpr int HOST_OUTPUT = 1;
+constexpr int HOST_ERROR = 2;
+
+// Looks at the three host descriptors once (again after `refresh`).
+void detectTerminals();
+bool hostIsTerminal(int fd);
+
+// Raw mode on host standard input when it is a terminal: no echo, no line editing, no
+// signals from keys, no output processing. The saved settings come back with leaveRawMode,
+// which is async-signal-safe and does nothing when raw mode is not on.
+bool enterRawMode();
+void leaveRawMode();
+// atexit and the fatal-signal handlers (SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) that restore the terminal and re-raise; SIGINT counted into hostBreaks;
+// SIGWINCH noted for the screen size.
+void installConsoleSignalHandlers();
+extern volatile sig_atomic_t hostBreaks;
+extern volatile sig_atomic_t windowResized;
+
+// The size of the terminal behind `fd`; false when it is not one or does not say.
+bool terminalWindowSize(int fd, uint16_t& columns, uint16_t& rows);
+
+// Decodes the first key in `bytes` (what a terminal sent). Returns the number of bytes that
+// make it, with the BIOS key in `key` (0 when the bytes make no key, e.g. a character the code
+// page lacks or a sequence not known); returns 0 when `bytes` could be the start of a longer
+// sequence and `final` is false (more bytes are on their way). With `final`, a lone ESC is the
+// Esc key.
+uint32_t decodeTerminalKey(std::span<const uint8_t> bytes, bool final, uint16_t& key);
+// The BIOS key of an ordinary character (its US keyboard scan code with it).
+uint16_t biosKeyOfCharacter(uint8_t ch);
+
+}  // namespace kernel
