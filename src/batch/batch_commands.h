@@ -5,3 +5,7 @@
 // pattern begins (a non-empty pattern) or at a delimiter (null pattern). The stop position,
 // or the terminating NUL.
 char* findComparisonEnd(char* text, const char* pattern);
+
+// Runs text as a command line of its own without redirection (the enclosing line's applies):
+// a copy in a full line buffer, since alias expansion may lengthen it.
+void executeNestedLine(const char* text);

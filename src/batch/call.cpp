@@ -1,11 +1,11 @@
 // CALL: runs a command inside an empty context of its own, so that a batch file it starts
 // takes that context over and the caller resumes when it ends.
 #include "batch/batch.h"
+#include "batch/batch_commands.h"
 #include "dos/swap_mode.h"
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
-#include "shell/execute_line.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -52,7 +52,7 @@ uint16_t commandCall(char* arguments) {
         if (callSwapThis) swapMode = SWAP_THIS_PROGRAM;
         if (callNoSwap) swapMode = SWAP_NONE;
     }
-    executeLine(text, false);
+    executeNestedLine(text);
     if (swapMode != SWAP_UNAVAILABLE) swapMode = SWAP_NONE;
     // No batch file took the context over: it goes without putting back its echo state, so
     // CALL ECHO OFF acts on the caller. (GOTO without a label may have removed it already.)

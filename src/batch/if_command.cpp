@@ -6,7 +6,6 @@
 #include "dos/dos_call.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/execute_line.h"
 #include "shell/shell_state.h"
 #include "shell/splitters.h"
 
@@ -93,6 +92,6 @@ uint16_t commandIf(char* arguments) {
     if (!wellFormed || holds == negated) return 0;
     command = skipDelimiters(command);
     if (*command == '\0') errorIfMissingCommand();
-    else executeLine(command, false);
+    else executeNestedLine(command);
     return 0;
 }

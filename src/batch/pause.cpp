@@ -9,5 +9,6 @@ uint16_t commandPause(char* arguments) {
     streamFlush(standardOutput);
     readKey();   // an extended key is read whole; Ctrl-C counts as a Ctrl-Break
     streamPutChar('\n', standardOutput);
+    streamFlush(standardOutput);
     return 0;
 }

@@ -87,9 +87,10 @@ void releaseBlock(BlockHeader* block) {
 void heapReset(size_t bytes) {
     if (bytes > DEFAULT_HEAP_CAPACITY) bytes = DEFAULT_HEAP_CAPACITY;
     capacity = bytes / GRANULE * GRANULE;
+    if (capacity < 2 * GRANULE) capacity = 0;   // not even one header and one granule
     initialised = true;
     firstFree = NO_BLOCK;
-    if (capacity >= 2 * GRANULE) {
+    if (capacity) {
         stamp(at(0), GUARD_FREE, uint32_t(capacity), NO_BLOCK);
         firstFree = 0;
     }

@@ -76,6 +76,8 @@ char* resolvePath(const char* path) {
     char* out = full + 3;
     size_t outLength = 0;
     bool endsWithSeparator = false;
+    size_t fullLength = std::strlen(full);
+    bool trailingSlash = fullLength > 3 && full[fullLength - 1] == '\\';   // C:\A\ stays so
     const char* p = full + 3;
     while (*p) {
         const char* end = std::strchr(p, '\\');
@@ -91,13 +93,11 @@ char* resolvePath(const char* path) {
             std::memmove(out + outLength, p, length);
             outLength += length;
             endsWithSeparator = false;
-        } else {
-            endsWithSeparator = true;   // a trailing '\' stays
         }
         p += length;
         if (*p == '\\') ++p;
     }
-    if (endsWithSeparator && outLength > 0) out[outLength++] = '\\';
+    if ((endsWithSeparator || trailingSlash) && outLength > 0) out[outLength++] = '\\';
     out[outLength] = '\0';
     char* shrunk = static_cast<char*>(heapResize(full, std::strlen(full) + 1));
     return shrunk ? shrunk : full;

@@ -157,7 +157,9 @@ uint16_t allocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& larges
         largest = biggest;
         return error;
     }
-    segment = carve(chosen, paragraphs, fit == STRATEGY_LAST_FIT, currentPsp());
+    // Before any process runs, DOS itself is the owner (owner 0 would leave the block free).
+    uint16_t owner = currentPsp() ? currentPsp() : OWNER_DOS;
+    segment = carve(chosen, paragraphs, fit == STRATEGY_LAST_FIT, owner);
     return DOS_OK;
 }
 

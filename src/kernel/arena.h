@@ -57,7 +57,8 @@ constexpr uint16_t STRATEGY_LAST_FIT = 0x02;
 constexpr uint16_t STRATEGY_UPPER_ONLY = 0x40;
 constexpr uint16_t STRATEGY_UPPER_FIRST = 0x80;
 
-// 48h: on success `segment` is the new block (owned by the current PSP). On failure returns
+// 48h: on success `segment` is the new block (owned by the current PSP; by DOS, 8, while no
+// process runs). On failure returns
 // ERROR_NOT_ENOUGH_MEMORY (or ERROR_ARENA_TRASHED) and `largest` is the largest free block.
 // The upper-memory bits of the strategy count only while upper memory is linked; with the
 // link on, the plain strategies search the whole chain (so last fit lands in upper memory).

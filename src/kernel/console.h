@@ -34,6 +34,10 @@ void consoleReadLine(uint8_t* buffer);
 void consoleWriteChar(uint8_t ch, bool checkBreak);     // 02h (checked), 06h
 void consoleWriteString(const uint8_t* text);           // 09h: up to the '$'
 
+// Reads of the CON device: raw takes `count` keys as they come; cooked gives a line at a time,
+// ending in CR LF, echoed on the screen when the keyboard is a terminal. 0 bytes at the end of
+// keyboard input.
+uint16_t consoleDeviceRead(bool raw, uint8_t* buffer, uint16_t count, uint16_t& done);
 // Console output to a host output (1 or 2): code page to UTF-8 when it is a terminal, the
 // exact bytes otherwise; the cursor model follows what reaches the screen.
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length);

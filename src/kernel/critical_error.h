@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "handles.h"
+#include "memory.h"
 
 namespace kernel {
 

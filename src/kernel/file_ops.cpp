@@ -37,7 +37,7 @@ uint16_t hostError(uint16_t notFound = ERROR_FILE_NOT_FOUND) {
 }
 
 // Puts an open host file into the system file table and gives it a handle; the host file is
-// closed when that fails.
+// closed when that fails (bindHandle releases the entry, and with it the host file).
 uint16_t bindFile(int fd, uint8_t drive, uint8_t mode, const ShortName& name, uint16_t& handle) {
     int index = allocateSystemFile();
     if (index < 0) {
@@ -52,12 +52,7 @@ uint16_t bindFile(int fd, uint8_t drive, uint8_t mode, const ShortName& name, ui
     file.deviceInfo = uint16_t((drive & FILE_INFO_DRIVE_MASK) | FILE_INFO_NOT_WRITTEN);
     file.readOnlyDrive = driveAt(drive)->readOnly;
     formatShortName(name, file.name);
-    uint16_t error = bindHandle(index, handle);
-    if (error != DOS_OK) {
-        close(fd);
-        systemFiles[index] = SystemFile{};
-    }
-    return error;
+    return bindHandle(index, handle);
 }
 
 bool isReadOnly(const Located& where) {

@@ -81,8 +81,9 @@ constexpr const char* SHELL_PATH = "Z:\\COMMAND.COM";
 // 50h/51h/62h: the running process.
 uint16_t currentPsp();
 void setCurrentPsp(uint16_t psp);
-// The shell's PSP, created at boot.
+// The shell's PSP, created at boot (a secondary shell run elsewhere may set its own).
 uint16_t shellPsp();
+void setShellPsp(uint16_t psp);
 
 // Builds a PSP at `segment` for a block of `paragraphs`: INT 20h at 0, top of memory, vectors
 // 22h-24h from the vector table, parent, a JFT inherited from the parent's through

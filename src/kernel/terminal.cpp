@@ -13,6 +13,7 @@ namespace kernel {
 
 volatile sig_atomic_t hostBreaks = 0;
 volatile sig_atomic_t windowResized = 0;
+volatile sig_atomic_t cursorShapeChanged = 0;
 
 namespace {
 
@@ -83,7 +84,7 @@ void leaveRawMode() {
     rawModeOn = 0;
     tcsetattr(HOST_INPUT, TCSANOW, &savedSettings);
     int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;
-    if (screen >= 0) {
+    if (screen >= 0 && cursorShapeChanged) {
         ssize_t ignored = write(screen, CURSOR_RESET, sizeof CURSOR_RESET - 1);
         (void)ignored;
     }

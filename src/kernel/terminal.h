@@ -28,6 +28,8 @@ void leaveRawMode();
 void installConsoleSignalHandlers();
 extern volatile sig_atomic_t hostBreaks;
 extern volatile sig_atomic_t windowResized;
+// Set once a cursor shape was sent, so that leaving puts the terminal's own back.
+extern volatile sig_atomic_t cursorShapeChanged;
 
 // The size of the terminal behind `fd`; false when it is not one or does not say.
 bool terminalWindowSize(int fd, uint16_t& columns, uint16_t& rows);
@@ -41,4 +43,17 @@ uint32_t decodeTerminalKey(std::span<const uint8_t> bytes, bool final, uint16_t&
 // The BIOS key of an ordinary character (its US keyboard scan code with it).
 uint16_t biosKeyOfCharacter(uint8_t ch);
 
+}  // namespace kernel
+
+namespace kernel {
+// Asks the terminal where its cursor is (the screen is `screenFd`, its answer comes on
+// standard input); keys that arrive meanwhile stay queued. False when it does not answer.
+bool askTerminalCursor(int screenFd, uint16_t& row, uint16_t& column);
+}  // namespace kernel
+
+namespace kernel {
+// The console's parts that initialiseConsole starts, in this order.
+void resetKeyboard();                // keyboard.cpp: an empty queue, input not ended
+void resetConsoleInput();            // keyboard_dos.cpp: no half-read key or line
+void initialiseScreen();              // screen.cpp: which host output, its size, the cursor
 }  // namespace kernel

@@ -87,7 +87,8 @@ constexpr LetterKey LETTER_KEYS[] = {
     {'P', F1}, {'Q', F2}, {'R', F3}, {'S', F4},
 };
 
-// Alt with a digit: the BIOS gives scan codes 78h-83h for 1-9, 0, - and =.
+// Alt with a digit: the BIOS gives scan codes 78h-83h for 1-9, 0, - and =; with any other
+// character the character's own scan code.
 constexpr const char ALT_DIGITS[] = "1234567890-=";
 
 uint16_t specialKey(Special key, unsigned modifiers) {
@@ -101,8 +102,7 @@ uint16_t specialKey(Special key, unsigned modifiers) {
 uint16_t altKey(uint8_t ch) {
     for (int i = 0; ALT_DIGITS[i]; ++i)
         if (ALT_DIGITS[i] == ch) return uint16_t((0x78 + i) << 8);
-    if (ch < 0x80 && SCAN_OF_CHARACTER[ch] && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')))
-        return uint16_t(SCAN_OF_CHARACTER[ch] << 8);
+    if (ch > 0x20 && ch < 0x7F && SCAN_OF_CHARACTER[ch]) return uint16_t(SCAN_OF_CHARACTER[ch] << 8);
     return 0;
 }
 

@@ -40,6 +40,7 @@ int16_t skipLeadingOptions(char** textPosition, OptionHandler handler);
 // The standard setters, called by handlers with what they received.
 // Boolean: no argument allowed (message 3); -1 clears, +1 sets, 0 toggles.
 int16_t setBooleanOption(const char* name, int polarity, const char* argument, uint16_t& flag);
+int16_t setBooleanOption(const char* name, int polarity, const char* argument, bool& flag);
 // Number: decimal digits only, modulo 65536 (messages 4 and 5); the value is unchanged on
 // failure.
 int16_t setNumberOption(const char* name, int polarity, const char* argument, uint16_t& value);

@@ -23,3 +23,12 @@ void printBanner();
 
 // Version string the banner shows.
 extern const char* const SHELL_VERSION;
+
+// Abandons everything and continues at the restart point of shellMain, which ends the shell
+// as after its last command (an installed command overran its buffers, the context is lost).
+[[noreturn]] void abandonShell(int code);
+
+// A secondary shell (a forked copy) starts from fresh start-up state.
+void resetStartupState();
+// Registers the secondary shell with the kernel: EXEC of the shell's own file runs it.
+void registerSecondaryShell();

@@ -128,7 +128,8 @@ TEST_F(HeapCheckTest, DamagedHeapEndsTheShellWithExitCode124AfterTheMessage) {
     EXPECT_EXIT(
         {
             int file = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(file, 1);
+            dup2(file, 1);   // the screen is standard output or standard error
+            dup2(file, 2);
             std::atexit([] { kernel::shutdownMachine(); });
             auto* block = static_cast<uint8_t*>(heapAllocate(16));
             heapAllocate(16);

@@ -2,9 +2,11 @@
 // for host entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kernel/country.h"
 #include "kernel/names.h"
 
 using namespace kernel;
@@ -98,6 +100,7 @@ TEST(Names, WildcardsMatchPositionByPosition) {
 }
 
 TEST(Names, HostNamesGetShortNames) {
+    ASSERT_TRUE(initialiseCountry(1, 437));
     struct Case {
         std::vector<std::string> hostNames;   // any order
         std::vector<std::string> shown;       // in host-name order
@@ -118,7 +121,9 @@ TEST(Names, HostNamesGetShortNames) {
         // A plain name that looks like an alias keeps it; the alias moves on.
         {{"foobar~1.txt", "foo bar.txt"}, {"FOOBAR~2.TXT", "FOOBAR~1.TXT"}},
         {{"long name 1.txt", "long name 2.txt"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
-        {{"caf\xc3\xa9 menu.txt"}, {"CAF_ME~1.TXT"}},   // no code page character: '_'
+        // Characters of the code page (437 here: e-acute is 82h, upper case 90h) are kept.
+        {{"caf\xc3\xa9.txt"}, {"CAF\x90.TXT"}},
+        {{"tick\xe2\x9c\x93 box.txt"}, {"TICK_B~1.TXT"}},   // not in the code page: '_'
     };
     for (const Case& c : cases) EXPECT_EQ(shortNamesOf(c.hostNames), c.shown);
 }

@@ -131,8 +131,8 @@ TEST_F(BatchReader, TheNextLineComesFromTheOffsetOfWhateverFileHasTheName) {
     char buffer[BATCH_LINE_SIZE];
     uint16_t echo = 0;
     ASSERT_STREQ(readBatchLine(echo, buffer, sizeof buffer), "aaaa");
-    writeHostFile("test.bat", "111111\r\n22222222\r\n3\r\n");   // edited between lines
-    EXPECT_EQ(textsOf(readAll()), (Texts{"1", "22222222", "3"}));
+    writeHostFile("test.bat", "------tail\r\nlast\r\n");   // edited between lines
+    EXPECT_EQ(textsOf(readAll()), (Texts{"tail", "last"}));
 }
 
 TEST_F(BatchReader, DeletedFileEndsQuietlyOnlyAfterItsLastLine) {

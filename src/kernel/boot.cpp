@@ -1,0 +1,50 @@
+// The machine's boot: lays out memory (vector table, BIOS data, DOS data, the arena), brings
+// up each kernel part in dependency order and creates the shell's process.
+#include <cstdio>
+#include <cstring>
+
+#include "arena.h"
+#include "bios_data.h"
+#include "clock.h"
+#include "console.h"
+#include "country.h"
+#include "dos_data.h"
+#include "files.h"
+#include "handles.h"
+#include "interrupts.h"
+#include "machine.h"
+#include "process.h"
+
+namespace kernel {
+
+MachineConfig machineConfig;
+
+const char* bootMachine(const MachineConfig& config) {
+    machineConfig = config;
+    std::memset(memory, 0, MEMORY_SIZE);
+    initialiseBiosData();
+    initialiseDosData(FIRST_MCB_SEGMENT);
+    initialiseArena(FIRST_MCB_SEGMENT);
+    setCurrentPsp(0);
+    setLastExitCode(0);
+    initialiseClock(config.clockGiven, config.clockStart, config.freezeClock);
+    // The case tables must be in place before anything compares names.
+    if (!initialiseCountry(config.country, config.codePage))
+        return "unknown country or code page (countries 1, 31, 33, 34, 39, 41, 44, 45, 46, 47, "
+               "49, 81, 358; code pages 437, 850)";
+    initialiseInterrupts();
+    initialiseConsole();
+    if (const char* reason = initialiseDrives(config)) return reason;
+    uint16_t psp = createShellProcess(config);
+    if (!psp) return "no room in DOS memory for the shell's environment";
+    initialiseStandardHandles(psp);
+    setCurrentPsp(psp);
+    return nullptr;
+}
+
+void shutdownMachine() {
+    restoreConsole();
+    std::fflush(nullptr);
+}
+
+}  // namespace kernel

@@ -1,0 +1,24 @@
+// DOS character output: 02h, 06h and 09h write through standard output (handle 1), so they
+// follow redirection; a Ctrl-C waiting on the keyboard is noticed first where DOS checks.
+#include <cstring>
+
+#include "console.h"
+#include "handles.h"
+
+namespace kernel {
+
+void consoleWriteChar(uint8_t ch, bool checkBreak) {
+    if (checkBreak && checkCtrlBreak(true)) return;
+    uint16_t done = 0;
+    writeHandle(1, &ch, 1, done);
+}
+
+void consoleWriteString(const uint8_t* text) {
+    if (checkCtrlBreak(true)) return;
+    const void* end = std::memchr(text, '$', 0xFFFF);
+    uint16_t length = end ? uint16_t(static_cast<const uint8_t*>(end) - text) : 0xFFFF;
+    uint16_t done = 0;
+    writeHandle(1, text, length, done);
+}
+
+}  // namespace kernel

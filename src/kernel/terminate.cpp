@@ -1,0 +1,82 @@
+// Program termination: INT 20h, 22h, 27h and the common end of every program (21h 00h, 31h,
+// 4Ch, Ctrl-Break, critical-error Abort, faults): files closed, memory freed or kept
+// resident, vectors 22h-24h back from the PSP, exit code and kind recorded, parent current.
+#include <cstring>
+
+#include "arena.h"
+#include "cpu.h"
+#include "critical_error.h"
+#include "exec.h"
+#include "handles.h"
+#include "interrupts.h"
+#include "native_services.h"
+#include "process.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr int MAX_PROGRAM_RUNS = 40;
+ProgramRun runs[MAX_PROGRAM_RUNS];
+int runCount = 0;
+
+bool terminateForBreakOrAbort(uint8_t kind) { return terminateProgram(0, kind); }
+
+}  // namespace
+
+ProgramRun* openProgramRun(uint16_t psp, int level) {
+    if (runCount >= MAX_PROGRAM_RUNS) return nullptr;
+    runs[runCount] = ProgramRun{psp, level, false};
+    return &runs[runCount++];
+}
+
+void closeProgramRun() {
+    if (runCount > 0) --runCount;
+}
+
+int programDepth() { return runCount; }
+
+bool terminateProgram(uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs) {
+    if (runCount == 0) return false;
+    ProgramRun& run = runs[runCount - 1];
+    if (run.ended) return false;
+    // Only the program itself ends this way: a secondary shell it started (a process of its
+    // own, current while it runs) is not a program in the CPU.
+    uint16_t psp = run.psp;
+    if (currentPsp() != psp) return false;
+    run.ended = true;
+    if (kind == EXIT_RESIDENT) {
+        // A resident program keeps its files and its block, cut to what it asked for (never
+        // below its PSP).
+        uint16_t paragraphs = residentParagraphs < 6 ? 6 : residentParagraphs;
+        uint16_t largest = 0;
+        resizeMemory(psp, paragraphs, largest);
+    } else {
+        closeAllHandles(psp);
+        freeBlocksOwnedBy(psp);
+    }
+    setVector(0x22, readFarPointer(psp, PSP_INT22));
+    setVector(0x23, readFarPointer(psp, PSP_INT23));
+    setVector(0x24, readFarPointer(psp, PSP_INT24));
+    uint16_t parent = readWord(psp, PSP_PARENT);
+    setCurrentPsp(parent ? parent : shellPsp());
+    setLastExitCode(uint16_t(kind << 8 | exitCode));
+    unwindFrom(run.level);
+    return true;
+}
+
+// INT 20h: end with code 0 (CS is the PSP by convention; the current process ends).
+void int20(Registers&) { terminateProgram(0, EXIT_NORMAL); }
+
+// INT 22h is the terminate address, not a service: a program that calls it has ended.
+void int22(Registers&) { terminateProgram(0, EXIT_NORMAL); }
+
+// INT 27h: stay resident with DX bytes (rounded up to paragraphs).
+void int27(Registers& registers) {
+    uint32_t paragraphs = (uint32_t(registers.dx) + 15) / 16;
+    terminateProgram(0, EXIT_RESIDENT, uint16_t(paragraphs ? paragraphs : 1));
+}
+
+void initialiseExec() { setProgramTerminator(terminateForBreakOrAbort); }
+
+}  // namespace kernel

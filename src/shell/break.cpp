@@ -1,0 +1,96 @@
+// Ctrl-Break: INT 23h only counts presses; checkBreak, polled by the batch reader and by long
+// commands, decides what a pending break means and asks the terminate-batch question.
+#include "shell/break.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "batch/batch.h"
+#include "dos/dos_call.h"
+#include "dos/heap.h"
+#include "dos/stream.h"
+#include "kernel/console.h"
+#include "kernel/interrupts.h"
+#include "messages/messages.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// Straight to the screen: the question must be seen even when standard output is redirected.
+void writeConsole(const char* text) {
+    streamFlush(standardOutput);
+    kernel::screenWrite(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)));
+}
+
+// The terminate-batch question: Yes, No or All (All also when it cannot be asked).
+PromptAnswer askTerminateBatch() {
+    const char* question = nullptr;
+    char* message = splitPromptMessage(MSG_TERMINATE_BATCH, &question);
+    if (message == nullptr) return PromptAnswer::All;
+
+    const BatchContext* head = batchChain;
+    char* unknown = nullptr;
+    const char* name = head != nullptr ? head->name : nullptr;
+    if (name == nullptr) {
+        unknown = fetchMessage(MSG_UNKNOWN);
+        name = unknown != nullptr ? unknown : "<<unknown>>";
+    }
+    size_t size = std::strlen(question) + std::strlen(name) + 1;
+    char* text = static_cast<char*>(heapAllocate(size));
+    if (text != nullptr) {
+        std::snprintf(text, size, question, name);
+        writeConsole(text);
+        heapFree(text);
+    } else {
+        writeConsole(question);
+    }
+    heapFree(unknown);
+
+    PromptAnswer answer = PromptAnswer::None;
+    while (answer == PromptAnswer::None) {
+        uint16_t key = readKey();
+        if (key < 0x100) answer = lookupAnswer(message, key);
+        if (answer == PromptAnswer::None) {
+            if (kernel::keyboardInputEnded()) answer = PromptAnswer::All;
+            else soundBeep();
+        }
+    }
+    writeConsole("\r\n");
+    heapFree(message);
+    return answer;
+}
+
+}  // namespace
+
+uint16_t checkBreak(uint16_t mode) {
+    if (mode == BREAK_BATCH_DONE) {
+        abortAllBatches = 0;
+        return 0;
+    }
+    bool asks = mode == BREAK_BATCH_LINE || (mode == BREAK_COMMAND && batchChain != nullptr);
+    if (abortAllBatches) return 1;
+    if (breakCount == 0) return 0;
+    if (!asks) {
+        breakCount = 0;
+        return 1;
+    }
+    PromptAnswer answer = askTerminateBatch();
+    breakCount = 0;
+    switch (answer) {
+        case PromptAnswer::No: return 0;
+        case PromptAnswer::Yes: return 1;
+        default:
+            abortAllBatches = 1;
+            return 1;
+    }
+}
+
+void ctrlBreakHandler(kernel::Registers& registers) {
+    ++breakCount;
+    kernel::setCarry(registers, false);
+}
+
+void installCtrlBreakHandler() {
+    static FarPointer stub = kernel::installNativeHandler(ctrlBreakHandler);
+    dosSetVector(0x23, stub);
+}

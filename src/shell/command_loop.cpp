@@ -1,0 +1,122 @@
+// The command loop: each turn takes a line from the running batch file or FOR loop, or from
+// the keyboard, handles the ? prefix and FOR, expands variables, echoes batch lines and runs
+// the line.
+#include "shell/command_loop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "batch/batch.h"
+#include "batch/for_loop.h"
+#include "dos/devices.h"
+#include "dos/heap.h"
+#include "dos/stream.h"
+#include "dos/swap_mode.h"
+#include "input/prompt.h"
+#include "kernel/console.h"
+#include "messages/messages.h"
+#include "shell/commands.h"
+#include "shell/execute_line.h"
+#include "shell/expand.h"
+#include "shell/shell_state.h"
+#include "shell/splitters.h"
+
+namespace {
+
+// Standard input is the NUL device, or has reached its end: the keyboard gives no more lines.
+bool keyboardExhausted() {
+    uint16_t info = getDeviceInfo(0);
+    if ((info & DEVICE_BIT_CHARACTER) && (info & DEVICE_BIT_NULL)) return true;
+    return kernel::keyboardInputEnded() || streamAtEnd(standardInput);
+}
+
+void writeNewline() { streamPutChar('\n', standardOutput); }
+
+}  // namespace
+
+__attribute__((weak)) void readCommandLine(char* buffer, size_t size) {
+    uint8_t request[2 + 256];
+    request[0] = uint8_t(std::min<size_t>(size, 255));
+    request[1] = 0;
+    streamFlush(standardOutput);
+    kernel::consoleReadLine(request);
+    size_t count = std::min<size_t>(request[1], size - 1);
+    std::memcpy(buffer, request + 2, count);
+    buffer[count] = '\0';
+    // Buffered input echoes the CR only; the line feed is the shell's.
+    kernel::screenWriteChar('\n');
+}
+
+uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
+    for (;;) {
+        lineFromKeyboard = 0;
+        uint16_t echoThisLine = 0;
+        bool traceThisLine = false;
+
+        char* buffer = nullptr;
+        char* line = firstLine;
+        if (line != nullptr) {
+            firstLine = nullptr;
+        } else {
+            buffer = static_cast<char*>(heapAllocate(LINE_BUFFER_SIZE));
+            if (buffer == nullptr) {
+                errorOutOfMemory();
+                return 1;
+            }
+            line = readBatchLine(echoThisLine, buffer, LINE_BUFFER_SIZE - 1);
+            if (line == nullptr) {
+                if (stopWhenNoBatchLine || keyboardExhausted()) {
+                    heapFree(buffer);
+                    return 0;
+                }
+                lineFromKeyboard = 1;
+                showPrompt();
+                readCommandLine(buffer, LINE_BUFFER_SIZE - 1);
+                line = buffer;
+                traceCount = 0;   // single-stepping ends at the keyboard
+            }
+        }
+
+        currentHelpMessage = 0;
+        line = skipDelimiters(line);
+        bool turnDone = false;
+        if (*line == '?') {
+            line = skipDelimiters(line + 1);
+            if (*line == '\0') {
+                listCommandsAndFeatures();
+                turnDone = true;
+            } else {
+                traceThisLine = true;
+                echoThisLine = 0;
+            }
+        }
+        if (!turnDone && recogniseFor(line)) turnDone = true;
+        if (turnDone) {
+            heapFree(buffer);
+            if (mayExit && exitRequested) return 0;
+            continue;
+        }
+
+        char expanded[EXPANSION_BUFFER_SIZE];
+        bool fits = expandVariables(line, expanded);
+        heapFree(buffer);
+        if (!fits) {
+            errorLineTooLong();
+        } else {
+            if (echoThisLine) {
+                showPrompt();
+                streamPuts(expanded, standardOutput);
+                writeNewline();
+            }
+            if (expanded[0] != '\0') {
+                if (swapMode != SWAP_UNAVAILABLE)
+                    swapMode = swapDefault ? SWAP_THIS_PROGRAM : SWAP_NONE;
+                if (traceThisLine) ++traceCount;
+                executeLine(expanded, true);
+                if (traceThisLine && traceCount != 0) --traceCount;
+                if (echoThisLine || echoOn) writeNewline();
+            }
+        }
+        if (mayExit && exitRequested) return 0;
+    }
+}

@@ -1,0 +1,224 @@
+// Dispatch of one stage: the command name, installed command extensions (INT 2Fh AEh), the
+// internal command table, and the hand-over to external execution.
+#include "shell/dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "dos/country_info.h"
+#include "dos/dos_call.h"
+#include "dos/dos_memory.h"
+#include "dos/far_memory.h"
+#include "dos/heap.h"
+#include "messages/messages.h"
+#include "shell/external.h"
+#include "shell/shell_state.h"
+#include "shell/splitters.h"
+#include "shell/startup.h"
+
+namespace {
+
+// The order is visible: ? lists the names in this order. Aliases of one command share its
+// handler and help text.
+constexpr CommandEntry COMMAND_TABLE[] = {
+    {"ALIAS", 0, commandAlias, 184},
+    {"BEEP", 0, commandBeep, 185},
+    {"BREAK", 0, commandBreak, 186},
+    {"CALL", COMMAND_FLAG_BATCH | COMMAND_FLAG_PATH_SUFFIX, commandCall, 187},
+    {"CD", COMMAND_FLAG_PATH_SUFFIX, commandCd, 188},
+    {"CHDIR", COMMAND_FLAG_PATH_SUFFIX, commandCd, 188},
+    {"CDD", COMMAND_FLAG_PATH_SUFFIX, commandCdd, 189},
+    {"CHCP", 0, commandChcp, 190},
+    {"CLS", 0, commandCls, 191},
+    {"COPY", COMMAND_FLAG_PATH_SUFFIX, commandCopy, 193},
+    {"CTTY", 0, commandCtty, 194},
+    {"DATE", 0, commandDate, 195},
+    {"DEL", COMMAND_FLAG_PATH_SUFFIX, commandDel, 196},
+    {"DIR", COMMAND_FLAG_PATH_SUFFIX, commandDir, 197},
+    {"DIRS", 0, commandDirs, 214},
+    {"DOSKEY", 0, commandDoskey, 198},
+    {"ECHO", COMMAND_FLAG_RAW_TEXT, commandEcho, 200},
+    {"ERASE", COMMAND_FLAG_PATH_SUFFIX, commandDel, 196},
+    {"EXIT", 0, commandExit, 201},
+    {"FOR", 0, commandFor, 202},
+    {"GOTO", COMMAND_FLAG_BATCH, commandGoto, 203},
+    {"HISTORY", 0, commandHistory, 204},
+    {"IF", 0, commandIf, 205},
+    {"LH", COMMAND_FLAG_PATH_SUFFIX, commandLoadHigh, 206},
+    {"LOADFIX", COMMAND_FLAG_PATH_SUFFIX, commandLoadFix, 207},
+    {"LOADHIGH", COMMAND_FLAG_PATH_SUFFIX, commandLoadHigh, 206},
+    {"MEMORY", 0, commandMemory, 229},
+    {"MD", COMMAND_FLAG_PATH_SUFFIX, commandMd, 208},
+    {"MKDIR", COMMAND_FLAG_PATH_SUFFIX, commandMd, 208},
+    {"PATH", COMMAND_FLAG_RAW_TEXT, commandPath, 209},
+    {"PAUSE", 0, commandPause, 210},
+    {"PROMPT", 0, commandPrompt, 211},
+    {"PUSHD", COMMAND_FLAG_PATH_SUFFIX, commandPushd, 212},
+    {"POPD", 0, commandPopd, 213},
+    {"RD", COMMAND_FLAG_PATH_SUFFIX, commandRd, 215},
+    {"REM", 0, commandRem, 216},
+    {"REN", COMMAND_FLAG_PATH_SUFFIX, commandRen, 217},
+    {"RENAME", COMMAND_FLAG_PATH_SUFFIX, commandRen, 217},
+    {"RMDIR", COMMAND_FLAG_PATH_SUFFIX, commandRd, 215},
+    {"SET", 0, commandSet, 218},
+    {"SHIFT", COMMAND_FLAG_BATCH, commandShift, 219},
+    {"TIME", 0, commandTime, 220},
+    {"TRUENAME", COMMAND_FLAG_PATH_SUFFIX, commandTruename, 221},
+    {"TYPE", COMMAND_FLAG_PATH_SUFFIX, commandType, 222},
+    {"VER", 0, commandVer, 223},
+    {"VERIFY", 0, commandVerify, 224},
+    {"VOL", 0, commandVol, 226},
+    {"?", 0, commandFeatures, 227},
+    {"WHICH", 0, commandWhich, 228},
+};
+static_assert(std::size(COMMAND_TABLE) == COMMAND_COUNT);
+static_assert(std::string_view(COMMAND_TABLE[0].name) == "ALIAS");
+static_assert(std::string_view(COMMAND_TABLE[COMMAND_COUNT - 1].name) == "WHICH");
+
+constexpr size_t EXCHANGE_SIZE = 256;
+
+// The exchange buffers for installed commands: a header of two bytes, then 256 bytes, for the
+// name and for the line, in DOS memory so that a program hooking INT 2Fh can reach them.
+constexpr uint16_t EXCHANGE_NAME = 0;
+constexpr uint16_t EXCHANGE_LINE = EXCHANGE_NAME + 2 + EXCHANGE_SIZE;
+constexpr uint16_t EXCHANGE_BYTES = EXCHANGE_LINE + 2 + EXCHANGE_SIZE;
+
+uint16_t exchangeSegment() {
+    static uint16_t segment = allocateDosMemory(bytesToParagraphs(EXCHANGE_BYTES),
+                                                ALLOC_KEEP_STRATEGY);
+    return segment;
+}
+
+char asciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; }
+bool isSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+// Offers the command to installed extensions. True when one has run it. name and line (each
+// EXCHANGE_SIZE bytes) come back as the extensions left them.
+bool askInstalledCommand(char* name, char* line) {
+    uint16_t segment = exchangeSegment();
+    if (segment == 0) return false;
+    using kernel::readByte;
+    using kernel::writeByte;
+    const uint16_t n = EXCHANGE_NAME + 2;   // N[0]
+    const uint16_t l = EXCHANGE_LINE + 2;   // L[0]
+    size_t nameLength = std::strlen(name);
+    size_t lineLength = std::strlen(line);
+
+    writeByte(segment, n - 2, 0xFF);
+    writeByte(segment, n - 1, uint8_t(nameLength));
+    farFromNear({segment, n}, name, uint16_t(nameLength));
+    farMemSet({segment, uint16_t(n + nameLength)}, ' ', uint16_t(255 - nameLength));
+    writeByte(segment, n + 255, 0);
+    writeByte(segment, l - 2, 0xFF);
+    writeByte(segment, l - 1, uint8_t(lineLength));
+    farFromNear({segment, l}, line, uint16_t(lineLength));
+    writeByte(segment, uint16_t(l + lineLength), '\r');
+    writeByte(segment, uint16_t(l + lineLength + 1), 0);
+    writeByte(segment, l + 255, 0);
+
+    Registers registers;
+    registers.ax = 0xAE00;
+    registers.dx = 0xFFFF;
+    registers.cx = uint16_t(-int(lineLength));
+    registers.bx = l - 2;
+    registers.si = n - 1;
+    registers.di = 0;
+    registers.ds = registers.es = segment;
+    multiplexCall(registers);
+    bool done = false;
+    if (kernel::low(registers.ax) == 0xFF) {
+        registers.ax = 0xAE01;
+        multiplexCall(registers);
+        cachedCountry = nullptr;
+        done = readByte(segment, n - 1) == 0;
+    }
+    if (readByte(segment, l - 2) != 0xFF || readByte(segment, l + 255) != 0)
+        abandonShell(5);   // an extension overran the buffers: nothing here can be trusted
+    if (done) return true;
+
+    size_t newLength = readByte(segment, n - 1);
+    nearFromFar(name, {segment, n}, uint16_t(newLength));
+    name[newLength] = '\0';
+    while (newLength > 0 && isSpace(name[newLength - 1])) name[--newLength] = '\0';
+    nearFromFar(line, {segment, l}, 255);
+    line[255] = '\0';
+    if (char* cr = std::strchr(line, '\r')) *cr = '\0';
+    return false;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> commandTable() { return COMMAND_TABLE; }
+
+const CommandEntry* findCommand(const char* name) {
+    for (const CommandEntry& entry : COMMAND_TABLE)
+        if (std::strcmp(entry.name, name) == 0) return &entry;
+    return nullptr;
+}
+
+uint16_t dispatchCommand(const char* stage) {
+    stage = skipDelimiters(stage);
+    if (std::strlen(stage) > STAGE_LIMIT) {
+        errorLineTooLong();
+        return 1;
+    }
+    char line[EXCHANGE_SIZE];
+    char name[EXCHANGE_SIZE];
+    std::strcpy(line, stage);
+    if (line[0] == '\0') return 0;
+
+    size_t nameLength = 0;
+    while (line[nameLength] != '"' && line[nameLength] != '\0' && isFileNameChar(line[nameLength])) {
+        name[nameLength] = asciiUpper(line[nameLength]);
+        ++nameLength;
+    }
+    name[nameLength] = '\0';
+    char* stop = line + nameLength;
+    if (*stop == '"') name[0] = '\0';   // a quoted first word is always a program
+
+    if (name[0] != '\0') {
+        // The extension may rewrite both: the name afresh, the line as a whole.
+        size_t before = std::strlen(line);
+        if (askInstalledCommand(name, line)) return 1;
+        if (std::strlen(line) != before) stop = line + std::min(nameLength, std::strlen(line));
+    }
+
+    const CommandEntry* entry = name[0] != '\0' ? findCommand(name) : nullptr;
+    if (entry != nullptr) {
+        char* arguments = stop;
+        uint16_t kind = entry->flags & (COMMAND_FLAG_RAW_TEXT | COMMAND_FLAG_PATH_SUFFIX);
+        bool pathSuffix = kind == COMMAND_FLAG_PATH_SUFFIX &&
+                          (*stop == '\\' || *stop == '.' || *stop == ':');
+        if (kind != COMMAND_FLAG_RAW_TEXT && !pathSuffix) {
+            if (isDelimiter(*stop)) arguments = skipDelimiters(stop);
+            else if (*stop != '\0' && *stop != '/') {
+                errorSyntax(nullptr);
+                return 1;
+            }
+        }
+        currentHelpMessage = entry->help;
+        const char* options = skipDelimiters(arguments);
+        if (options[0] == '/' && options[1] == '?') {
+            printMessage(entry->help);
+            return 0;
+        }
+        return entry->handler(arguments);
+    }
+
+    // A program: only the leading run of name characters is upper-cased (c:\dos\x -> C:\dos\x).
+    char program[EXCHANGE_SIZE + EXCHANGE_SIZE];
+    size_t length = std::strlen(name);
+    std::memcpy(program, name, length);
+    std::strcpy(program + length, stop);
+    char* end = wordEnd(program);
+    char* typed = copyUnquoted(program, end);
+    if (typed == nullptr) {
+        errorOutOfMemory();
+        return 1;
+    }
+    uint16_t status = runExternalCommand(typed, end);
+    heapFree(typed);
+    return status;
+}

@@ -1,0 +1,143 @@
+// Secondary shells: EXEC of the shell's own file runs the shell again in a forked copy of this
+// process, on the new PSP. The copy starts from fresh shell state; at its end it sends back
+// what DOS keeps globally (drive, directories, clock, flags, code page), which the caller
+// applies, and its exit code becomes the child's.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "batch/batch.h"
+#include "dos/country_info.h"
+#include "dos/dos_call.h"
+#include "dos/dos_memory.h"
+#include "dos/environment.h"
+#include "dos/stream.h"
+#include "dos/swap_mode.h"
+#include "kernel/clock.h"
+#include "kernel/exec.h"
+#include "shell/shell_state.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int DRIVE_COUNT = 26;
+constexpr int DIRECTORY_SIZE = 68;
+
+// What the secondary shell hands back: the machine state DOS keeps outside any process.
+struct GlobalDosState {
+    uint8_t currentDrive;
+    uint8_t breakChecking;
+    uint16_t codePage;
+    kernel::ClockState clock;
+    uint8_t driveValid[DRIVE_COUNT];
+    char directories[DRIVE_COUNT][DIRECTORY_SIZE];   // without drive and leading '\'
+};
+
+int reportPipe = -1;
+
+GlobalDosState captureState() {
+    GlobalDosState state{};
+    state.currentDrive = dosCurrentDrive();
+    state.breakChecking = dosBreakChecking();
+    uint16_t system = 0;
+    if (dosGetCodePage(state.codePage, system) != 0) state.codePage = 0;
+    state.clock = kernel::clockState();
+    for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        if (!dosDriveValid(uint8_t(drive))) continue;
+        if (dosGetCurrentDirectory(uint8_t(drive + 1), state.directories[drive]) == 0)
+            state.driveValid[drive] = 1;
+    }
+    return state;
+}
+
+void applyState(const GlobalDosState& state) {
+    for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        if (!state.driveValid[drive]) continue;
+        char path[DIRECTORY_SIZE + 4];
+        std::snprintf(path, sizeof path, "%c:\\%s", 'A' + drive, state.directories[drive]);
+        dosChangeDirectory(path);
+    }
+    dosSelectDrive(state.currentDrive);
+    dosSetBreakChecking(state.breakChecking != 0);
+    kernel::setClockState(state.clock);
+    uint16_t active = 0, system = 0;
+    if (state.codePage != 0 && dosGetCodePage(active, system) == 0 && active != state.codePage) {
+        dosSetCodePage(state.codePage);
+        cachedCountry = nullptr;
+    }
+}
+
+[[noreturn]] void endSecondaryShell(int exitCode) {
+    streamFlush(standardOutput);
+    streamFlush(standardError);
+    std::fflush(nullptr);
+    GlobalDosState state = captureState();
+    const char* bytes = reinterpret_cast<const char*>(&state);
+    size_t left = sizeof state;
+    while (left > 0) {
+        ssize_t written = write(reportPipe, bytes, left);
+        if (written <= 0) break;
+        bytes += written;
+        left -= size_t(written);
+    }
+    close(reportPipe);
+    _exit(exitCode);
+}
+
+void resetShellState(uint16_t psp) {
+    setOwnPsp(psp);
+    echoOn = 1;
+    traceCount = errorLevel = exitRequested = mayExit = 0;
+    lineFromKeyboard = currentHelpMessage = breakCount = abortAllBatches = 0;
+    swapDefault = keepMessagesLoaded = exclamationOption = startupResult = 0;
+    shellPath = nullptr;   // the parent's string; this copy adopts its own from the environment
+    swapExtensionOffset = 0;
+    residentModuleSegment = 0;
+    shellInitialising = true;
+    batchChain = nullptr;   // the caller's batch files are not this shell's
+    resetStartupState();
+    initialiseStandardStreams();
+    shellEndHandler = endSecondaryShell;
+}
+
+uint8_t runSecondaryShell(uint16_t psp) {
+    streamFlush(standardOutput);
+    streamFlush(standardError);
+    std::fflush(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return 8;
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return 8;
+    }
+    if (child == 0) {
+        close(fds[0]);
+        reportPipe = fds[1];
+        resetShellState(psp);
+        endSecondaryShell(shellMain());
+    }
+    close(fds[1]);
+    GlobalDosState state{};
+    char* bytes = reinterpret_cast<char*>(&state);
+    size_t got = 0;
+    while (got < sizeof state) {
+        ssize_t n = read(fds[0], bytes + got, sizeof state - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (got == sizeof state) applyState(state);
+    // The caller's own buffered input may be stale after the child read the same handle.
+    streamDiscardInput(standardInput);
+    return WIFEXITED(status) ? uint8_t(WEXITSTATUS(status)) : 255;
+}
+
+}  // namespace
+
+void registerSecondaryShell() { kernel::setSecondaryShellEntry(runSecondaryShell); }

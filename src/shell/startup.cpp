@@ -1,0 +1,411 @@
+// The shell's entry: process set-up, its own command line (options, the shell's path, a
+// terminal device, /C or /K), COMSPEC and the environment, the resident module, the start-up
+// batch file of a permanent shell, the banner; and the way out, which a permanent shell refuses.
+#include "shell/startup.h"
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+#include "dos/dos_call.h"
+#include "dos/environment.h"
+#include "dos/far_memory.h"
+#include "dos/heap.h"
+#include "dos/stream.h"
+#include "dos/swap_mode.h"
+#include "files/paths.h"
+#include "kernel/interrupts.h"
+#include "kernel/process.h"
+#include "messages/messages.h"
+#include "messages/resources.h"
+#include "options/options.h"
+#include "shell/break.h"
+#include "shell/command_loop.h"
+#include "shell/commands.h"
+#include "shell/shell_state.h"
+#include "shell/splitters.h"
+
+const char* const SHELL_VERSION = KELVASH_VERSION;
+
+namespace {
+
+constexpr const char* PRODUCT_NAME = "Kelvash";
+constexpr size_t SHELL_PATH_LIMIT = 32767;
+constexpr uint16_t TAIL_LENGTH_LIMIT = 126;
+constexpr size_t COMMAND_BUFFER_SIZE = 256;
+constexpr const char* DEFAULT_STARTUP_FILE = "\\autoexec.bat";
+
+// Texts that must work without the catalogue.
+constexpr const char* NO_SHELL_PATH_TEXT =
+    "Kelvash executable not found.\nYou must specify the complete path to COMMAND.COM\n"
+    "as the first argument of COMMAND, for instance:\nC:\\WREN\n";
+constexpr const char* REFUSAL_TEXT =
+    "\r\n\r\nThe shell is about to be terminated, though, this is\r\n"
+    "forbidden (usually by enabling the \"/P\" option).\r\n"
+    "You must reboot the system or, if this shell runs in\r\n"
+    "a multitasking environment, terminate this process/task manually.\r\n";
+
+// Start-up's options.
+struct StartupOptions {
+    uint16_t optionError = 0;
+    uint16_t skipStartupFile = 0;   // /D
+    uint16_t failAll = 0;           // /F
+    uint16_t lowLoad = 0;           // /LOW, accepted only
+    uint16_t environmentSize = 0;   // /E:n
+    uint16_t lSize = 0;             // /L:n
+    uint16_t uSize = 0;             // /U:n
+    char* startupFile = nullptr;    // /P:file
+};
+StartupOptions options;
+
+uint16_t savedParentPsp = 0;
+bool exitHandlerRan = false;
+std::jmp_buf restartPoint;
+
+void shellExitHandler() {
+    if (exitHandlerRan) return;
+    exitHandlerRan = true;
+    streamFlush(standardOutput);
+    streamFlush(standardError);
+    freeStringsResource();
+    if (savedParentPsp != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, savedParentPsp);
+}
+
+// INT 24h until the resident module is loaded: every critical error fails (AL = 3).
+void failAllCriticalErrors(kernel::Registers& registers) { kernel::setLow(registers.ax, 3); }
+
+bool equalsIgnoringCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+int16_t shellOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    if (letter == 0) {
+        // Long names by their first letter: C and K whatever follows, LOW, MSG and SWAP in full.
+        switch (name[0]) {
+            case 'c': case 'C': letter = 'C'; break;
+            case 'k': case 'K': letter = 'K'; break;
+            case 'l': case 'L':
+                if (equalsIgnoringCase(name, "LOW"))
+                    return setBooleanOption(name, polarity, argument, options.lowLoad);
+                break;
+            case 'm': case 'M':
+                if (equalsIgnoringCase(name, "MSG"))
+                    return setBooleanOption(name, polarity, argument, keepMessagesLoaded);
+                break;
+            case 's': case 'S':
+                if (equalsIgnoringCase(name, "SWAP"))
+                    return setBooleanOption(name, polarity, argument, swapDefault);
+                break;
+            default: break;
+        }
+        if (letter == 0) {
+            errorInvalidSwitch(name);
+            return OPTION_FAILED;
+        }
+    }
+    switch (letter) {
+        case 'C':
+            startupResult = 7;
+            return OPTION_STOP;
+        case 'K': return OPTION_STOP;
+        case 'D': return setBooleanOption(name, polarity, argument, options.skipStartupFile);
+        case 'E': return setNumberOption(name, polarity, argument, options.environmentSize);
+        case 'F': return setBooleanOption(name, polarity, argument, options.failAll);
+        case 'L': return setNumberOption(name, polarity, argument, options.lSize);
+        case 'U': return setNumberOption(name, polarity, argument, options.uSize);
+        case 'Y': {
+            uint16_t trace = traceCount != 0;
+            int16_t status = setBooleanOption(name, polarity, argument, trace);
+            traceCount = trace;
+            return status;
+        }
+        case '!': return setBooleanOption(name, polarity, argument, exclamationOption);
+        case 'P':
+            mayExit = 0;
+            if (argument == nullptr) return OPTION_ACCEPTED;
+            return setStringOption(name, polarity, argument, options.startupFile);
+        case '?':
+            options.optionError = 1;
+            return OPTION_ACCEPTED;
+        default:
+            errorInvalidSwitch(name);
+            return OPTION_FAILED;
+    }
+}
+
+// A word of the command line that is not an option: the shell's path, then a terminal device.
+struct PositionalState {
+    bool pathGiven = false;
+    bool deviceGiven = false;
+};
+
+void takePositionalWord(char* word, PositionalState& state) {
+    if (state.pathGiven && state.deviceGiven) {
+        errorTooManyParameters(word);
+        options.optionError = 1;
+        return;
+    }
+    uint16_t result = adoptShellPath(false, word);
+    if (result == 2 && !state.deviceGiven) {
+        commandCtty(word);
+        state.deviceGiven = true;
+    } else if (state.pathGiven) {
+        commandCtty(word);   // reports message 54 when the word is not a device
+        state.deviceGiven = true;
+    } else if (result != 0) {
+        adoptShellPath(true, word);
+    } else {
+        state.pathGiven = true;
+    }
+}
+
+// Reads the command line; returns the start of the /C or /K command text, or nullptr.
+char* readShellCommandLine(char* tail) {
+    PositionalState state;
+    char* position = tail;
+    for (;;) {
+        int16_t status = skipLeadingOptions(&position, shellOptionHandler);
+        if (status == OPTION_STOP) {
+            if (*position == '/') return position + 2;
+            errorQuotedCommandOption();
+            return nullptr;
+        }
+        if (status != OPTION_ACCEPTED) {
+            options.optionError = 1;
+            return nullptr;
+        }
+        if (*position == '\0') return nullptr;
+        char* end = wordEnd(position);
+        char* word = copyUnquoted(position, end);
+        if (word == nullptr) {
+            errorOutOfMemory();
+            return nullptr;
+        }
+        takePositionalWord(word, state);
+        heapFree(word);
+        position = end;
+    }
+}
+
+// The kernel's swap query (4BFEh): this machine has none, so swapping stays unavailable.
+void querySwapRestart() {
+    Registers registers;
+    registers.ax = 0x4BFE;
+    registers.dx = 'N' | ('V' << 8);
+    if (dosCall(registers) != 0) {
+        swapMode = SWAP_UNAVAILABLE;
+        if (registers.ax == 5) residentModuleSegment = registers.bx;
+    }
+}
+
+// Runs text as the first line of a command loop that stops when no batch line is left.
+void runAsFirstLine(const char* text) {
+    char line[COMMAND_BUFFER_SIZE];
+    std::strncpy(line, text, COMMAND_BUFFER_SIZE - 1);
+    line[COMMAND_BUFFER_SIZE - 1] = '\0';
+    commandLoop(1, line);
+}
+
+void runPermanentStartup() {
+    startupResult = 0;
+    const char* file = options.startupFile != nullptr ? options.startupFile : DEFAULT_STARTUP_FILE;
+    printBanner();
+    if (options.skipStartupFile) {
+        printMessage(MSG_BYPASSING, file);
+    } else {
+        uint16_t attributes = fileAttributes(file);
+        if (attributes != 0 && !(attributes & ATTR_DIRECTORY)) {
+            runAsFirstLine(file);
+        } else {
+            if (options.startupFile != nullptr) errorNamedFileNotFound(options.startupFile);
+            char empty[1] = {'\0'};
+            commandDate(empty);
+            empty[0] = '\0';
+            commandTime(empty);
+        }
+    }
+    heapFree(options.startupFile);
+    options.startupFile = nullptr;
+}
+
+void sleepMilliseconds(long milliseconds) {
+    timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&delay, nullptr);
+}
+
+}  // namespace
+
+void printBanner() { streamPrintf(standardOutput, "\n%s %s\n", PRODUCT_NAME, SHELL_VERSION); }
+
+uint16_t adoptShellPath(bool verbose, const char* path) {
+    size_t length = path != nullptr ? std::strlen(path) : 0;
+    if (length == 0 || length >= SHELL_PATH_LIMIT) {
+        if (verbose) errorSyntax(nullptr);
+        return 4;
+    }
+    char* candidate = heapDuplicate(path);
+    if (candidate == nullptr) {
+        if (verbose) errorOutOfMemory();
+        return 4;
+    }
+    bool qualified = std::strlen(candidate) >= 3 && candidate[1] == ':' && candidate[2] == '\\' &&
+                     ((candidate[0] | 0x20) >= 'a' && (candidate[0] | 0x20) <= 'z');
+    if (!qualified) {
+        char* absolute = fullPath(candidate);
+        heapFree(candidate);
+        if (absolute == nullptr) {
+            if (verbose) errorOutOfMemory();
+            return 4;
+        }
+        candidate = absolute;
+        if (verbose) errorShellPathNotQualified(candidate);
+    }
+    length = std::strlen(candidate);
+    while (length > 0 && candidate[length - 1] == '\\') candidate[--length] = '\0';
+    // "C:" is what is left of a root.
+    bool directory = length == 2 && candidate[1] == ':';
+    if (!directory) directory = (fileAttributes(candidate) & ATTR_DIRECTORY) != 0;
+    if (directory) {
+        auto grown = static_cast<char*>(heapResize(candidate, length + sizeof("\\COMMAND.COM")));
+        if (grown == nullptr) {
+            heapFree(candidate);
+            if (verbose) errorOutOfMemory();
+            return 4;
+        }
+        candidate = grown;
+        std::strcpy(candidate + length, "\\COMMAND.COM");
+    }
+    uint16_t valid = isValidShellFile(candidate);
+    if (valid != 0) {
+        if (verbose) {
+            if (valid == 2) errorShellIsDevice(candidate);
+            else if (valid == 3) errorInvalidShellFile(candidate);
+            else errorOpenFile(candidate);
+        }
+        heapFree(candidate);
+        return valid;
+    }
+    heapFree(shellPath);
+    shellPath = candidate;
+    swapExtensionOffset = 0;
+    char* name = fileNamePart(candidate);
+    char* dot = std::strrchr(name, '.');
+    if (dot != nullptr && equalsIgnoringCase(dot + 1, "SWP")) {
+        std::memcpy(dot + 1, "COM", 3);
+        swapExtensionOffset = uint16_t(dot + 1 - candidate);
+    }
+    return 0;
+}
+
+uint16_t startShell() {
+    uint16_t psp = ownPsp();
+    savedParentPsp = kernel::readWord(psp, kernel::PSP_PARENT);
+    std::atexit(shellExitHandler);
+    kernel::writeWord(psp, kernel::PSP_PARENT, psp);
+
+    installCtrlBreakHandler();
+    static FarPointer failStub = kernel::installNativeHandler(failAllCriticalErrors);
+    dosSetVector(0x24, failStub);
+
+    querySwapRestart();
+    envDropForeignEnvironment();
+    traceCount = 0;
+    options = StartupOptions{};
+
+    if (char* trailer = envTrailerPath()) {
+        adoptShellPath(false, trailer);
+        heapFree(trailer);
+    }
+    envClearTrailer(0);
+
+    uint16_t tailLength = kernel::readByte(psp, kernel::PSP_COMMAND_TAIL);
+    if (tailLength > TAIL_LENGTH_LIMIT) {
+        errorCorruptCommandLine();
+        tailLength = 0;
+    }
+    char* tail = static_cast<char*>(heapAllocate(tailLength + 1u));
+    if (tail == nullptr) {
+        errorOutOfMemory();
+        return 4;
+    }
+    nearFromFar(tail, {psp, uint16_t(kernel::PSP_COMMAND_TAIL + 1)}, tailLength);
+    tail[tailLength] = '\0';
+
+    mayExit = 1;
+    char* command = readShellCommandLine(tail);
+
+    if (shellPath == nullptr) {
+        streamPrintf(standardOutput, "%s\n", NO_SHELL_PATH_TEXT);
+        heapFree(tail);
+        return 1;
+    }
+    envPrepareAtStartup(options.environmentSize);
+    envStoreComspec(shellPath);
+    shellInitialising = false;
+
+    if (residentModuleSegment == 0) {
+        residentModuleSegment = loadResidentModule(options.failAll != 0);
+        if (residentModuleSegment == 0) {
+            errorResidentModule();
+            heapFree(tail);
+            return 4;
+        }
+    }
+    // The context block comes with the context store.
+    uint16_t entry = kernel::readWord(residentModuleSegment, MODULE_INT24_ENTRY_WORD);
+    dosSetVector(0x24, {residentModuleSegment, entry});
+
+    if (options.lSize != 0) errorSwitchLNotImplemented();
+    if (options.uSize != 0) errorSwitchUNotImplemented();
+    bool showBanner = traceCount == 0;
+    if (options.optionError) printMessage(MSG_SHELL_HELP);
+    if ((options.optionError || exitRequested) && mayExit == 1) {
+        heapFree(tail);
+        return 7;
+    }
+    if (mayExit == 0) {
+        showBanner = false;
+        runPermanentStartup();
+    }
+    if (command != nullptr) {
+        runAsFirstLine(command);
+        heapFree(tail);
+        return startupResult;
+    }
+    heapFree(tail);
+    if (showBanner) {
+        printBanner();
+        streamPutChar('\n', standardOutput);
+        listCommandsAndFeatures();
+        streamPutChar('\n', standardOutput);
+    }
+    return 0;
+}
+
+void refuseTermination() {
+    for (;;) {
+        streamPrintf(standardOutput, "%s\n", REFUSAL_TEXT);
+        streamFlush(standardOutput);
+        soundBeep();
+        sleepMilliseconds(1000);
+    }
+}
+
+void resetStartupState() {
+    options = StartupOptions{};
+    savedParentPsp = 0;
+    exitHandlerRan = false;
+}
+
+void abandonShell(int code) { std::longjmp(restartPoint, code); }
+
+int shellMain() {
+    registerSecondaryShell();
+    if (setjmp(restartPoint) == 0) {
+        if (startShell() == 0) commandLoop(0, nullptr);
+    }
+    if (mayExit == 0) refuseTermination();
+    // No kernel hand-over exists here, so there is no restart to cancel.
+    shellExitHandler();
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Batch lines per second: a generated batch file of about 100,000 lines mixing SET, IF, GOTO
+// loops, FOR and ECHO to NUL, run by the built shell, beside the same work as a dash script
+// in the same run. Prints both figures and their ratio.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int BLOCKS = 19000;          // straight-line blocks of five lines
+constexpr int BLOCK_LINES = 5;
+constexpr int BLOCK_EXECUTED = 7;      // the FOR line gives two more lines
+// Three nested GOTO loops of ten: 3 lines per inner turn, 4 per middle, 3 per outer, 2 first.
+constexpr int LOOP_EXECUTED = 3 * 1000 + 4 * 100 + 3 * 10 + 2;
+
+// Nested counting loops written with string counters, since batch files cannot count, and
+// the blocks after them.
+void writeBatchFile(const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    const char* loops[] = {
+        "@ECHO OFF",
+        "SET K=",
+        ":OUTER",
+        "SET J=",
+        ":MIDDLE",
+        "SET I=",
+        ":INNER",
+        "SET I=%I%x",
+        "ECHO %I%%J%%K% > NUL",
+        "IF NOT \"%I%\"==\"xxxxxxxxxx\" GOTO INNER",
+        "IF \"%I%\"==\"never\" ECHO never",
+        "SET J=%J%x",
+        "IF NOT \"%J%\"==\"xxxxxxxxxx\" GOTO MIDDLE",
+        "SET K=%K%x",
+        "IF NOT \"%K%\"==\"xxxxxxxxxx\" GOTO OUTER",
+    };
+    for (const char* line : loops) out << line << "\r\n";
+    for (int i = 0; i < BLOCKS; ++i) {
+        out << "SET A=v%B%\r\n"
+               "IF \"%A%\"==\"v\" ECHO never\r\n"
+               "IF NOT \"%A%\"==\"w\" ECHO line %A% > NUL\r\n"
+               "FOR %%F IN (a b) DO SET B=%%F\r\n"
+               "ECHO %A% %B% > NUL\r\n";
+    }
+}
+
+void writeDashScript(const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "K=\n"
+           "while :; do\n"
+           "  J=\n"
+           "  while :; do\n"
+           "    I=\n"
+           "    while :; do\n"
+           "      I=\"${I}x\"\n"
+           "      echo \"$I$J$K\" > /dev/null\n"
+           "      if [ \"$I\" = xxxxxxxxxx ]; then break; fi\n"
+           "    done\n"
+           "    if [ \"$I\" = never ]; then echo never; fi\n"
+           "    J=\"${J}x\"\n"
+           "    if [ \"$J\" = xxxxxxxxxx ]; then break; fi\n"
+           "  done\n"
+           "  K=\"${K}x\"\n"
+           "  if [ \"$K\" = xxxxxxxxxx ]; then break; fi\n"
+           "done\n";
+    for (int i = 0; i < BLOCKS; ++i) {
+        out << "A=\"v$B\"\n"
+               "if [ \"$A\" = v ]; then echo never; fi\n"
+               "if [ \"$A\" != w ]; then echo line $A > /dev/null; fi\n"
+               "for F in a b; do B=$F; done\n"
+               "echo $A $B > /dev/null\n";
+    }
+}
+
+// Seconds the program took, its output thrown away; negative when it could not run or failed.
+double timeRun(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/kelvash-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return 1;
+    std::filesystem::path root = pattern;
+    writeBatchFile(root / "bench.bat");
+    writeDashScript(root / "bench.sh");
+
+    const long fileLines = 15 + static_cast<long>(BLOCKS) * BLOCK_LINES;
+    const long executed = LOOP_EXECUTED + static_cast<long>(BLOCKS) * BLOCK_EXECUTED;
+    std::string shell = std::string(KELVASH_BINARY_DIR) + "/kelvash";
+    double kelvash = timeRun({shell, "--drive=C:" + root.string(), "/C", "BENCH.BAT"});
+    double dash = timeRun({"/usr/bin/dash", (root / "bench.sh").string()});
+
+    std::printf("batch file: %ld lines, %ld lines executed\n", fileLines, executed);
+    if (kelvash > 0)
+        std::printf("kelvash: %.3f s, %.0f lines/s\n", kelvash, executed / kelvash);
+    else
+        std::printf("kelvash: did not run (%s)\n", shell.c_str());
+    if (dash > 0)
+        std::printf("dash:    %.3f s, %.0f lines/s\n", dash, executed / dash);
+    else
+        std::printf("dash:    did not run\n");
+    if (kelvash > 0 && dash > 0)
+        std::printf("kelvash / dash time: %.2f (goal: at most 2)\n", kelvash / dash);
+    std::filesystem::remove_all(root);
+    return 0;
+}
