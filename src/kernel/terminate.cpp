@@ -22,6 +22,30 @@ int runCount = 0;
 
 bool terminateForBreakOrAbort(uint8_t kind) { return terminateProgram(0, kind); }
 
+constexpr int MAX_LOADED_CHILDREN = 8;
+uint16_t loadedChildren[MAX_LOADED_CHILDREN];
+int loadedCount = 0;
+
+// What every end shares: files, memory, vectors, exit code, the parent made current.
+void endProcess(uint16_t psp, uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs) {
+    if (kind == EXIT_RESIDENT) {
+        // A resident program keeps its files and its block, cut to what it asked for (never
+        // below its PSP).
+        uint16_t paragraphs = residentParagraphs < 6 ? 6 : residentParagraphs;
+        uint16_t largest = 0;
+        resizeMemory(psp, paragraphs, largest);
+    } else {
+        closeAllHandles(psp);
+        freeBlocksOwnedBy(psp);
+    }
+    setVector(0x22, readFarPointer(psp, PSP_INT22));
+    setVector(0x23, readFarPointer(psp, PSP_INT23));
+    setVector(0x24, readFarPointer(psp, PSP_INT24));
+    uint16_t parent = readWord(psp, PSP_PARENT);
+    setCurrentPsp(parent && parent != psp ? parent : shellPsp());
+    setLastExitCode(uint16_t(kind << 8 | exitCode));
+}
+
 }  // namespace
 
 ProgramRun* openProgramRun(uint16_t psp, int level) {
@@ -45,28 +69,38 @@ bool terminateProgram(uint8_t exitCode, uint8_t kind, uint16_t residentParagraph
     uint16_t psp = run.psp;
     if (currentPsp() != psp) return false;
     run.ended = true;
-    if (kind == EXIT_RESIDENT) {
-        // A resident program keeps its files and its block, cut to what it asked for (never
-        // below its PSP).
-        uint16_t paragraphs = residentParagraphs < 6 ? 6 : residentParagraphs;
-        uint16_t largest = 0;
-        resizeMemory(psp, paragraphs, largest);
-    } else {
-        closeAllHandles(psp);
-        freeBlocksOwnedBy(psp);
-    }
-    setVector(0x22, readFarPointer(psp, PSP_INT22));
-    setVector(0x23, readFarPointer(psp, PSP_INT23));
-    setVector(0x24, readFarPointer(psp, PSP_INT24));
-    uint16_t parent = readWord(psp, PSP_PARENT);
-    setCurrentPsp(parent ? parent : shellPsp());
-    setLastExitCode(uint16_t(kind << 8 | exitCode));
+    endProcess(psp, exitCode, kind, residentParagraphs);
     unwindFrom(run.level);
     return true;
 }
 
+void noteLoadedChild(uint16_t psp) {
+    if (loadedCount < MAX_LOADED_CHILDREN) loadedChildren[loadedCount++] = psp;
+}
+
+bool endLoadedChild(uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs,
+                    Registers& registers) {
+    uint16_t psp = currentPsp();
+    int found = -1;
+    for (int i = 0; i < loadedCount; ++i)
+        if (loadedChildren[i] == psp) found = i;
+    if (found < 0) return false;
+    loadedChildren[found] = loadedChildren[--loadedCount];
+    uint16_t parent = readWord(psp, PSP_PARENT);
+    FarPointer back = readFarPointer(psp, PSP_INT22);
+    endProcess(psp, exitCode, kind, residentParagraphs);
+    registers.ss = readWord(parent, 0x30);
+    registers.sp = readWord(parent, 0x2E);
+    registers.cs = back.segment;
+    registers.ip = back.offset;
+    setCarry(registers, false);
+    return true;
+}
+
 // INT 20h: end with code 0 (CS is the PSP by convention; the current process ends).
-void int20(Registers&) { terminateProgram(0, EXIT_NORMAL); }
+void int20(Registers& registers) {
+    if (!terminateProgram(0, EXIT_NORMAL)) endLoadedChild(0, EXIT_NORMAL, 0, registers);
+}
 
 // INT 22h is the terminate address, not a service: a program that calls it has ended.
 void int22(Registers&) { terminateProgram(0, EXIT_NORMAL); }
@@ -74,7 +108,9 @@ void int22(Registers&) { terminateProgram(0, EXIT_NORMAL); }
 // INT 27h: stay resident with DX bytes (rounded up to paragraphs).
 void int27(Registers& registers) {
     uint32_t paragraphs = (uint32_t(registers.dx) + 15) / 16;
-    terminateProgram(0, EXIT_RESIDENT, uint16_t(paragraphs ? paragraphs : 1));
+    uint16_t resident = uint16_t(paragraphs ? paragraphs : 1);
+    if (!terminateProgram(0, EXIT_RESIDENT, resident))
+        endLoadedChild(0, EXIT_RESIDENT, resident, registers);
 }
 
 void initialiseExec() { setProgramTerminator(terminateForBreakOrAbort); }
