@@ -61,18 +61,26 @@ bool errorLevelCondition(char* text, bool& holds, char*& command) {
     return true;
 }
 
-bool comparisonCondition(char* text, bool& holds, char*& command) {
+// An empty first string (IF %1==yes with no parameter) leaves "==" among the delimiters
+// skipped before text, from runStart on; the comparison is then between "" and what follows.
+bool comparisonCondition(char* text, char* runStart, bool& holds, char*& command) {
     char* equals = findComparisonEnd(text, "==");
+    char* first = text;
     if (*equals == '\0') {
-        errorSyntax(nullptr);
-        return false;
+        char* skipped = runStart;
+        while (skipped < text && !(skipped[0] == '=' && skipped[1] == '=')) ++skipped;
+        if (skipped >= text) {
+            errorSyntax(nullptr);
+            return false;
+        }
+        first = equals = skipped;
     }
     char* firstEnd = equals;
-    while (firstEnd > text && isDelimiter(firstEnd[-1])) --firstEnd;
+    while (firstEnd > first && isDelimiter(firstEnd[-1])) --firstEnd;
     char* second = skipDelimiters(equals + 2);
     char* secondEnd = findComparisonEnd(second, nullptr);
-    size_t firstLength = firstEnd - text, secondLength = secondEnd - second;
-    holds = firstLength == secondLength && std::memcmp(text, second, firstLength) == 0;
+    size_t firstLength = firstEnd - first, secondLength = secondEnd - second;
+    holds = firstLength == secondLength && std::memcmp(first, second, firstLength) == 0;
     command = secondEnd;
     return true;
 }
@@ -80,15 +88,21 @@ bool comparisonCondition(char* text, bool& holds, char*& command) {
 }  // namespace
 
 uint16_t commandIf(char* arguments) {
+    // Dispatch skipped the delimiters after the name ('=' is one); they lie just before the
+    // argument text, after the name itself.
+    char* runStart = arguments;
+    while (isDelimiter(runStart[-1])) --runStart;
     char* text = arguments;
+    char* beforeNot = text;
     bool negated = matchKeyword(text, "not", 3);
+    if (negated) runStart = beforeNot + 3;
     bool holds = false;
     char* command = nullptr;
     bool wellFormed;
     if (matchKeyword(text, "exist", 5)) wellFormed = existCondition(text, holds, command);
     else if (matchKeyword(text, "errorlevel", 10))
         wellFormed = errorLevelCondition(text, holds, command);
-    else wellFormed = comparisonCondition(text, holds, command);
+    else wellFormed = comparisonCondition(text, runStart, holds, command);
     if (!wellFormed || holds == negated) return 0;
     command = skipDelimiters(command);
     if (*command == '\0') errorIfMissingCommand();

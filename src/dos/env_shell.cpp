@@ -117,7 +117,7 @@ void envPrepareAtStartup(uint32_t requestedSize) {
     } else if (currentEnvironment() == 0) {
         // Without any environment (none inherited, or a foreign one dropped) the shell makes
         // its own, so that COMSPEC and SET work.
-        envSetSize(0, MIN_FREE_AT_STARTUP);
+        envSetSize(0, MIN_FREE_AT_STARTUP + 3);   // an empty block uses 3 bytes
     } else if (envBytesFree(currentEnvironment()) < MIN_FREE_AT_STARTUP) {
         envCopyBlock(0, ENVCOPY_ALLOCATE | ENVCOPY_ADD_USED | ENVCOPY_CONTENTS | ENVCOPY_FREE_SOURCE,
                      MIN_FREE_AT_STARTUP);

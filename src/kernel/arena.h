@@ -29,6 +29,7 @@ struct MemoryControlBlock {
     char name[8];
 } __attribute__((packed));
 static_assert(sizeof(MemoryControlBlock) == 16);
+static_assert(offsetof(MemoryControlBlock, signature) == MCB_SIGNATURE);
 static_assert(offsetof(MemoryControlBlock, owner) == MCB_OWNER);
 static_assert(offsetof(MemoryControlBlock, size) == MCB_SIZE);
 static_assert(offsetof(MemoryControlBlock, name) == MCB_NAME);

@@ -20,6 +20,21 @@ bool keyboardIsTerminal();                     // host standard input is a termi
 // type-ahead and is kept, so that scripted answers survive a flush.
 void flushKeyboard();
 
+// What the keyboard has taken from the host but not handed out yet. A secondary shell run in
+// a forked copy of the process reads the same host input, so the caller adopts the copy's
+// state at its end; otherwise keys the copy used would come again (and keys it read ahead be
+// lost).
+struct KeyboardState {
+    uint16_t keys[64];         // decoded keys waiting, oldest first
+    uint16_t keyCount;
+    uint16_t byteCount;        // host bytes read but not yet keys
+    uint8_t bytes[4096];
+    bool ended;                // the host input has ended
+    bool afterCarriageReturn;  // a LF next is the rest of a CR LF
+};
+KeyboardState keyboardState();
+void setKeyboardState(const KeyboardState& state);
+
 // DOS character I/O over standard input and output (handles 0 and 1), as 01h-0Ch give it.
 // When handle 0 is the console the keys come from the keyboard; an extended key is handed out
 // as a 0 byte first and its scan code at the next read. When handle 0 is a file its bytes are

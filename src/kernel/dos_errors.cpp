@@ -13,11 +13,14 @@ struct ErrnoMapping {
 };
 
 // ENOENT is not here: the caller says whether a missing file or a missing path was meant.
+// ELOOP and EXDEV come from lookups confined beneath a drive's folder (a symlink leading out
+// of it), so they read as a path that is not there; a rename across host file systems that
+// must say "not same device" maps EXDEV itself.
 constexpr ErrnoMapping ERRNO_TO_DOS[] = {
     {ENOTDIR, ERROR_PATH_NOT_FOUND},
     {ENAMETOOLONG, ERROR_PATH_NOT_FOUND},
     {ELOOP, ERROR_PATH_NOT_FOUND},
-    {EXDEV, ERROR_NOT_SAME_DEVICE},
+    {EXDEV, ERROR_PATH_NOT_FOUND},
     {EACCES, ERROR_ACCESS_DENIED},
     {EPERM, ERROR_ACCESS_DENIED},
     {EISDIR, ERROR_ACCESS_DENIED},

@@ -200,7 +200,7 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
     }
     uint16_t segment = 0, largest = 0;
     uint16_t paragraphs = uint16_t(want);
-    uint16_t error = need > 0xFFFF ? ERROR_NOT_ENOUGH_MEMORY
+    uint16_t error = need > 0xFFFF ? uint16_t(ERROR_NOT_ENOUGH_MEMORY)
                                    : allocateMemory(paragraphs, segment, largest);
     if (error && need <= 0xFFFF && largest >= need) {
         paragraphs = largest;

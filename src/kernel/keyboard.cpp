@@ -152,6 +152,29 @@ void resetKeyboard() {
     afterCarriageReturn = false;
 }
 
+KeyboardState keyboardState() {
+    KeyboardState state{};
+    static_assert(sizeof state.keys / sizeof state.keys[0] == QUEUE_SIZE);
+    static_assert(sizeof state.bytes == sizeof input);
+    for (size_t i = 0; i < queueCount; ++i) state.keys[i] = queue[(queueHead + i) % QUEUE_SIZE];
+    state.keyCount = uint16_t(queueCount);
+    state.byteCount = uint16_t(inputEnd - inputStart);
+    std::memcpy(state.bytes, input + inputStart, state.byteCount);
+    state.ended = inputEnded;
+    state.afterCarriageReturn = afterCarriageReturn;
+    return state;
+}
+
+void setKeyboardState(const KeyboardState& state) {
+    resetKeyboard();
+    queueCount = state.keyCount < QUEUE_SIZE ? state.keyCount : QUEUE_SIZE;
+    for (size_t i = 0; i < queueCount; ++i) queue[i] = state.keys[i];
+    inputEnd = state.byteCount < sizeof input ? state.byteCount : sizeof input;
+    std::memcpy(input, state.bytes, inputEnd);
+    inputEnded = state.ended;
+    afterCarriageReturn = state.afterCarriageReturn;
+}
+
 bool keyboardIsTerminal() { return hostIsTerminal(HOST_INPUT); }
 
 uint16_t readKeyboard() {

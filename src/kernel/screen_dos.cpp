@@ -9,6 +9,13 @@ namespace kernel {
 
 void consoleWriteChar(uint8_t ch, bool checkBreak) {
     if (checkBreak && checkCtrlBreak(true)) return;
+    // Unchecked output to the console must not meet the console device's own check either.
+    SystemFile* out = fileOfHandle(1);
+    if (!checkBreak && out && out->kind == FileKind::Device && out->device == DeviceId::Console &&
+        (out->openMode & OPEN_ACCESS_MASK) != 0) {
+        consoleOutput(out->hostFd, &ch, 1);
+        return;
+    }
     uint16_t done = 0;
     writeHandle(1, &ch, 1, done);
 }

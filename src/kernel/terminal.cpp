@@ -20,6 +20,9 @@ namespace {
 bool terminalFd[3] = {};
 struct termios savedSettings;
 volatile sig_atomic_t rawModeOn = 0;
+// A forked copy of the machine (a secondary shell run elsewhere) must not put the terminal
+// back under the process that still uses it.
+pid_t rawModeOwner = 0;
 bool handlersInstalled = false;
 
 // The cursor as the user had it (shape and visibility), reset along with the settings.
@@ -76,11 +79,12 @@ bool enterRawMode() {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(HOST_INPUT, TCSANOW, &raw) != 0) return false;
     rawModeOn = 1;
+    rawModeOwner = getpid();
     return true;
 }
 
 void leaveRawMode() {
-    if (!rawModeOn) return;
+    if (!rawModeOn || getpid() != rawModeOwner) return;
     rawModeOn = 0;
     tcsetattr(HOST_INPUT, TCSANOW, &savedSettings);
     int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;

@@ -9,6 +9,7 @@
 #include "batch/batch.h"
 #include "batch/for_loop.h"
 #include "dos/devices.h"
+#include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
@@ -43,8 +44,11 @@ __attribute__((weak)) void readCommandLine(char* buffer, size_t size) {
     size_t count = std::min<size_t>(request[1], size - 1);
     std::memcpy(buffer, request + 2, count);
     buffer[count] = '\0';
-    // Buffered input echoes the CR only; the line feed is the shell's.
-    kernel::screenWriteChar('\n');
+    // Buffered input echoes the CR only; the line feed is the shell's, written the same way.
+    Registers registers;
+    registers.ax = 0x0200;
+    registers.dx = '\n';
+    dosCall(registers);
 }
 
 uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {

@@ -279,11 +279,20 @@ TEST_F(EnvironmentTest, ForEachStopsOnAnswerAndAfterTheLastEntryIsRemoved) {
         return ++*static_cast<int*>(count) == 2 ? 7 : 0;
     }, &calls), 7);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(envForEach(segment, [](void*, uint16_t s, uint16_t offset) -> uint16_t {
-        envDeleteEntry(s, offset);   // deleting each in turn ends with the last
+    // A callback that deletes the entry it is given: the walk goes on behind the entry that
+    // moved into its place, and ends when the one removed was the last.
+    uint16_t four = makeBlock(64, {"A=1", "B=2", "C=3", "D=4"});
+    EXPECT_EQ(envForEach(four, [](void*, uint16_t s, uint16_t offset) -> uint16_t {
+        envDeleteEntry(s, offset);
         return 0;
     }, nullptr), 0);
-    EXPECT_EQ(envVariablesLength(segment), 0);
+    EXPECT_EQ(entriesOf(four), (std::vector<std::string>{"B=2", "D=4"}));
+    uint16_t three = makeBlock(64, {"A=1", "B=2", "C=3"});
+    envForEach(three, [](void*, uint16_t s, uint16_t offset) -> uint16_t {
+        envDeleteEntry(s, offset);
+        return 0;
+    }, nullptr);
+    EXPECT_EQ(entriesOf(three), (std::vector<std::string>{"B=2"}));
 }
 
 TEST_F(EnvironmentTest, ClearTrailerNeedsRoomForTheCountWord) {

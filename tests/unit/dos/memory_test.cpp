@@ -8,6 +8,7 @@
 #include "dos/dos_memory.h"
 #include "dos/swap_mode.h"
 #include "kernel/arena.h"
+#include "kernel/dos_data.h"
 #include "kernel/memory.h"
 #include "kernel/process.h"
 #include "machine_fixture.h"
@@ -94,18 +95,57 @@ TEST_F(MemoryTest, QueryAnswersTheLargestFreeBlock) {
     EXPECT_EQ(allocateDosMemory(0, ALLOC_QUERY | 1) < largest, true);
 }
 
+// Two holes, a large one below a small one: first fit takes the large, best fit the small.
+struct Holes {
+    uint16_t large, small;
+};
+Holes makeHoles() {
+    uint16_t large = allocateDosMemory(100, 0);
+    allocateDosMemory(1, 0);
+    uint16_t small = allocateDosMemory(10, 0);
+    allocateDosMemory(1, 0);
+    releaseDosBlock(large);
+    releaseDosBlock(small);
+    return {large, small};
+}
+
 TEST_F(MemoryTest, UpperMemoryModes) {
-    uint16_t upper = allocateDosMemory(16, ALLOC_UPPER_ONLY | 1);
-    bool linkService = getUpperMemoryLink() == 0;   // unlinked again afterwards
-    EXPECT_TRUE(linkService);
-    if (upper) {
-        // A machine with upper memory: the block lies above conventional memory.
-        EXPECT_GE(upper, kernel::CONVENTIONAL_END);
+    struct Case {
+        const char* name;
+        uint16_t mode;
+        bool upper;   // the block lies in upper memory
+    };
+    const Case cases[] = {
+        {"upper memory only", ALLOC_UPPER_ONLY | 1, true},
+        {"upper memory first", ALLOC_UPPER_FIRST | 1, true},
+        {"conventional", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t segment = allocateDosMemory(16, c.mode);
+        ASSERT_NE(segment, 0);
+        EXPECT_EQ(segment >= kernel::CONVENTIONAL_END, c.upper);
+        EXPECT_EQ(getUpperMemoryLink(), 0);                 // unlinked again
+        EXPECT_EQ(getAllocationStrategy(), 0);              // the boot's first fit is back
     }
-    uint16_t firstThenLow = allocateDosMemory(16, ALLOC_UPPER_FIRST | 1);
-    EXPECT_NE(firstThenLow, 0);
-    EXPECT_EQ(getUpperMemoryLink(), 0);
-    EXPECT_EQ(getAllocationStrategy() & 0x0F, 0);
+    // Upper memory first falls back to conventional memory when upper memory is full.
+    while (allocateDosMemory(16, ALLOC_UPPER_ONLY | 1)) {
+    }
+    uint16_t fallback = allocateDosMemory(16, ALLOC_UPPER_FIRST | 1);
+    EXPECT_NE(fallback, 0);
+    EXPECT_LT(fallback, kernel::CONVENTIONAL_END);
+    EXPECT_EQ(allocateDosMemory(16, ALLOC_UPPER_ONLY | 1), 0);
+}
+
+TEST_F(MemoryTest, UpperMemoryModeWithoutUpperMemoryIsBestFitInConventionalMemory) {
+    // A machine whose list of lists names no upper memory.
+    kernel::writeWord(kernel::DOS_DATA_SEGMENT,
+                      uint16_t(kernel::LIST_OF_LISTS + kernel::LOL_FIRST_UPPER_MCB), 0xFFFF);
+    Holes holes = makeHoles();
+    EXPECT_EQ(allocateDosMemory(4, ALLOC_UPPER_ONLY | 1), holes.small);
+    Holes again = makeHoles();
+    EXPECT_EQ(allocateDosMemory(4, ALLOC_KEEP_STRATEGY), again.large);   // first fit stays
+    EXPECT_EQ(getAllocationStrategy(), 0);
 }
 
 TEST_F(MemoryTest, SystemAndShellBlocks) {

@@ -314,3 +314,50 @@ TEST_F(ConsoleTest, ToneWithoutTerminalIsSilentAndImmediate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, KeyboardStateCarriesWhatWasReadAhead) {
+    boot("ab\r\ncd");
+    EXPECT_EQ(readKeyboard(), 0x1E61);
+    KeyboardState before = keyboardState();
+    // What a secondary shell would do with the same input: use some keys, then hand back.
+    EXPECT_EQ(readKeyboard(), 0x3062);
+    EXPECT_EQ(readKeyboard(), 0x1C0D);
+    KeyboardState after = keyboardState();
+    setKeyboardState(before);
+    EXPECT_EQ(readKeyboard(), 0x3062);
+    setKeyboardState(after);
+    EXPECT_EQ(readKeyboard(), 0x2E63);   // the LF of CR LF stays swallowed
+    EXPECT_EQ(readKeyboard(), 0x2064);
+    EXPECT_EQ(readKeyboard(), 0);
+    EXPECT_TRUE(keyboardInputEnded());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, OnlyCheckedOutputTakesAWaitingCtrlC) {
+    boot("\x03" "z");
+    consoleWriteChar('.', false);   // 06h: no check
+    EXPECT_TRUE(ctrlBreakPending());
+    consoleWriteChar('.', true);    // 02h: the Ctrl-C is taken and INT 23h raised
+    EXPECT_FALSE(ctrlBreakPending());
+    EXPECT_EQ(readKeyboard(), 0x2C7A);
+}
+
+TEST_F(ConsoleTest, BreakCheckDuringOtherCallsOnlyWithBreakOn) {
+    boot("\x03\x03");
+    setBreakChecking(false);
+    EXPECT_FALSE(checkCtrlBreak(false));
+    EXPECT_TRUE(ctrlBreakPending());
+    setBreakChecking(true);
+    checkCtrlBreak(false);
+    EXPECT_TRUE(ctrlBreakPending());   // the second one
+    checkCtrlBreak(false);
+    EXPECT_FALSE(ctrlBreakPending());
+    setBreakChecking(false);
+}
+
+}  // namespace

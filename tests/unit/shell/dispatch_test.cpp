@@ -59,6 +59,7 @@ protected:
         std::string blocks{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ASSERT_FALSE(blocks.empty());
         writeHostFile("command.com", std::string(64, '\x90') + blocks);
+        ASSERT_NE(envSetSize(0, 1024), 0);
         ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\COMMAND.COM"), 0);
         freeStringsResource();
         batchChain = nullptr;
@@ -72,9 +73,29 @@ protected:
     struct Output {
         std::string out, err;
     };
+    // Standard output and error of one dispatch, each through its own file.
     Output run(const std::string& line) {
-        Output output;
-        output.err = captureHandle(2, [&] { output.out = captureHandle(1, [&] { dispatchCommand(line.c_str()); }); });
+        streamFlush(standardOutput);
+        streamFlush(standardError);
+        uint16_t savedOut = 0, savedErr = 0, file = 0;
+        EXPECT_EQ(dosDuplicate(1, savedOut), 0);
+        EXPECT_EQ(dosDuplicate(2, savedErr), 0);
+        EXPECT_EQ(dosCreate("C:\\OUT.TXT", 0, file), 0);
+        dosForceDuplicate(file, 1);
+        dosClose(file);
+        EXPECT_EQ(dosCreate("C:\\ERR.TXT", 0, file), 0);
+        dosForceDuplicate(file, 2);
+        dosClose(file);
+        dispatchCommand(line.c_str());
+        streamFlush(standardOutput);
+        streamFlush(standardError);
+        dosForceDuplicate(savedOut, 1);
+        dosForceDuplicate(savedErr, 2);
+        dosClose(savedOut);
+        dosClose(savedErr);
+        Output output{readHostFile("out.txt"), readHostFile("err.txt")};
+        dosDelete("C:\\OUT.TXT");
+        dosDelete("C:\\ERR.TXT");
         return output;
     }
 };

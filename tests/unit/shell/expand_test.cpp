@@ -20,6 +20,7 @@ protected:
         MachineTest::SetUp();
         batchChain = nullptr;
         errorLevel = 0;
+        ASSERT_NE(envSetSize(0, 1024), 0);
     }
     void TearDown() override {
         while (batchChain != nullptr) popBatchContext();

@@ -221,6 +221,12 @@ TEST_F(PathTest, ApplyWildcardName) {
 
 class SearchTest : public PathTest {
 protected:
+    void SetUp() override {
+        PathTest::SetUp();
+        environmentPolicy |= ENV_RELOCATE_ON_GROW;   // room for the PATH values below
+        ASSERT_NE(envSetSize(0, 1024), 0);
+    }
+
     void setPath(const char* value) { ASSERT_EQ(setEnvVariable("PATH", value), 0); }
 };
 
