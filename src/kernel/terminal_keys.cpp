@@ -49,12 +49,12 @@ constexpr std::array<uint8_t, 128> makeScanTable() {
 constexpr std::array<uint8_t, 128> SCAN_OF_CHARACTER = makeScanTable();
 
 // The editing and function keys: scan codes alone, with Shift, with Ctrl, with Alt.
-struct SpecialKey {
+struct NamedKeyCodes {
     uint8_t plain, shift, ctrl, alt;
 };
-enum Special : uint8_t { UP, DOWN, LEFT, RIGHT, HOME, END, PAGE_UP, PAGE_DOWN, INSERT, DELETE,
-                         F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, SPECIAL_NONE };
-constexpr SpecialKey SPECIAL_KEYS[] = {
+enum NamedKey : uint8_t { UP, DOWN, LEFT, RIGHT, HOME, END, PAGE_UP, PAGE_DOWN, INSERT, DELETE,
+                         F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NAMED_KEY_COUNT };
+constexpr NamedKeyCodes NAMED_KEYS[] = {
     {0x48, 0x48, 0x8D, 0x98}, {0x50, 0x50, 0x91, 0xA0}, {0x4B, 0x4B, 0x73, 0x9B},
     {0x4D, 0x4D, 0x74, 0x9D}, {0x47, 0x47, 0x77, 0x97}, {0x4F, 0x4F, 0x75, 0x9F},
     {0x49, 0x49, 0x84, 0x99}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
@@ -64,12 +64,12 @@ constexpr SpecialKey SPECIAL_KEYS[] = {
     {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
     {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
 };
-static_assert(sizeof SPECIAL_KEYS / sizeof SPECIAL_KEYS[0] == SPECIAL_NONE);
+static_assert(sizeof NAMED_KEYS / sizeof NAMED_KEYS[0] == NAMED_KEY_COUNT);
 
 // CSI n ~ (VT220, xterm, tmux, linux console): n -> key.
 struct TildeKey {
     uint8_t number;
-    Special key;
+    NamedKey key;
 };
 constexpr TildeKey TILDE_KEYS[] = {
     {1, HOME}, {2, INSERT}, {3, DELETE}, {4, END}, {5, PAGE_UP}, {6, PAGE_DOWN}, {7, HOME},
@@ -80,7 +80,7 @@ constexpr TildeKey TILDE_KEYS[] = {
 // CSI x and SS3 x (ESC O x): the final letter -> key.
 struct LetterKey {
     char letter;
-    Special key;
+    NamedKey key;
 };
 constexpr LetterKey LETTER_KEYS[] = {
     {'A', UP}, {'B', DOWN}, {'C', RIGHT}, {'D', LEFT}, {'H', HOME}, {'F', END},
@@ -91,8 +91,8 @@ constexpr LetterKey LETTER_KEYS[] = {
 // character the character's own scan code.
 constexpr const char ALT_DIGITS[] = "1234567890-=";
 
-uint16_t specialKey(Special key, unsigned modifiers) {
-    const SpecialKey& k = SPECIAL_KEYS[key];
+uint16_t namedKey(NamedKey key, unsigned modifiers) {
+    const NamedKeyCodes& k = NAMED_KEYS[key];
     // xterm's parameter is 1 + (1 shift | 2 alt | 4 ctrl); Ctrl wins over Alt over Shift.
     uint8_t scan = (modifiers & 4) ? k.ctrl : (modifiers & 2) ? k.alt : (modifiers & 1) ? k.shift
                                                                                        : k.plain;
@@ -113,7 +113,7 @@ uint32_t decodeCsi(std::span<const uint8_t> bytes, bool final, uint16_t& key) {
     if (bytes.size() >= 3 && bytes[2] == '[') {
         if (bytes.size() < 4) return final ? 3 : 0;
         uint8_t c = bytes[3];
-        if (c >= 'A' && c <= 'E') key = specialKey(Special(F1 + (c - 'A')), 0);
+        if (c >= 'A' && c <= 'E') key = namedKey(NamedKey(F1 + (c - 'A')), 0);
         return 4;
     }
     unsigned parameters[4] = {};
@@ -132,12 +132,12 @@ uint32_t decodeCsi(std::span<const uint8_t> bytes, bool final, uint16_t& key) {
             unsigned modifiers = count >= 1 && parameters[1] > 1 ? parameters[1] - 1 : 0;
             if (c == '~') {
                 for (const TildeKey& t : TILDE_KEYS)
-                    if (any && t.number == parameters[0]) key = specialKey(t.key, modifiers);
+                    if (any && t.number == parameters[0]) key = namedKey(t.key, modifiers);
             } else if (c == 'Z') {
                 key = 0x0F00;   // Shift-Tab
             } else {
                 for (const LetterKey& l : LETTER_KEYS)
-                    if (l.letter == c) key = specialKey(l.key, modifiers);
+                    if (l.letter == c) key = namedKey(l.key, modifiers);
             }
             return uint32_t(i + 1);
         } else {
@@ -207,7 +207,7 @@ uint32_t decodeTerminalKey(std::span<const uint8_t> bytes, bool final, uint16_t&
         }
         uint8_t c = bytes[2];
         for (const LetterKey& l : LETTER_KEYS)
-            if (l.letter == c) key = specialKey(l.key, 0);
+            if (l.letter == c) key = namedKey(l.key, 0);
         return 3;
     }
     if (second == ESC) {   // Esc pressed twice: the first one stands alone
