@@ -1,4 +1,4 @@
-// The filter programs on Z: and the native service they call. Each program is eight bytes:
+// The filter programs on Z: and the native service they call. Each program is nine bytes:
 //     mov ax, 4Bnnh ; int 0E8h ; mov ah, 4Ch ; int 21h
 // so it ends with whatever exit code the native filter left in AL.
 #include "filters.h"
@@ -26,7 +26,7 @@ constexpr FilterProgram FILTER_PROGRAMS[] = {
     {"FIND.COM", FilterId::Find, runFind},
 };
 
-constexpr std::array<uint8_t, 8> programBytes(FilterId id) {
+constexpr std::array<uint8_t, 9> programBytes(FilterId id) {
     return {0xB8, uint8_t(id), FILTER_SERVICE_MARK,   // mov ax, 4Bnnh
             0xCD, FILTER_SERVICE_VECTOR,              // int 0E8h
             0xB4, 0x4C,                               // mov ah, 4Ch
