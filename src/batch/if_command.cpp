@@ -109,3 +109,6 @@ uint16_t commandIf(char* arguments) {
     else executeNestedLine(command);
     return 0;
 }
+
+// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
+extern const unsigned char ifCommandLinked = 0;

@@ -110,3 +110,6 @@ uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
 uint16_t commandDate(char* arguments) { return runClockCommand(DATE_COMMAND, arguments); }
 
 uint16_t commandTime(char* arguments) { return runClockCommand(TIME_COMMAND, arguments); }
+
+// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
+extern const unsigned char dateTimeCommandsLinked = 0;

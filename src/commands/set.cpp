@@ -21,10 +21,12 @@ int16_t setOptionHandler(const char* name, char letter, int polarity, const char
     switch (letter) {
         case 'C': return setBooleanOption(name, polarity, argument, setKeepCase);
         case 'P': return setBooleanOption(name, polarity, argument, setPrompt);
-        case 'I':
+        case 'I': {
+            uint16_t segment = currentEnvironment();
             streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
-                         unsigned(envResizeBy(0, 0)), unsigned(envBytesFree(0)));
+                         unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
             return SET_SIZE_SHOWN;
+        }
         default:
             errorInvalidSwitch(name);
             return OPTION_FAILED;

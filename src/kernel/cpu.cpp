@@ -39,7 +39,8 @@ volatile sig_atomic_t breakRequested = 0;
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
-uint32_t faultAddress = 0;
+bool faultPlaced = false;   // faultCs:faultIp hold where it happened
+uint16_t faultCs = 0, faultIp = 0;
 
 constexpr int REGISTER_COUNT = 12;
 const int registerIds[REGISTER_COUNT] = {
@@ -65,13 +66,23 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
     if (unwinding()) uc_emu_stop(uc);
 }
 
-bool onInvalidInstruction(uc_engine*, void*) {
+// Handled here rather than as the engine's error, which would end every nested run at once.
+bool onInvalidInstruction(uc_engine* uc, void*) {
+    uint16_t cs = 0, ip = 0;
+    uc_reg_read(uc, UC_X86_REG_CS, &cs);
+    uc_reg_read(uc, UC_X86_REG_IP, &ip);
+    faultPlaced = true;
+    faultCs = cs;
+    faultIp = ip;
     faultText = "Invalid opcode";
-    return false;   // ends the emulation with UC_ERR_INSN_INVALID
+    endLevel(RunEnd::Fault);
+    return true;
 }
 
 void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
-    faultAddress = uint32_t(address);
+    faultPlaced = true;
+    faultCs = uint16_t((address >> 4) & 0xF000);
+    faultIp = uint16_t(address - (uint32_t(faultCs) << 4));
     faultText = address < 0x500 ? "Jump into the interrupt vector table"
                                 : "Jump into the system ROM";
     endLevel(RunEnd::Fault);
@@ -119,13 +130,13 @@ void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
 // The fault of the innermost run: reported once, then the program is ended.
 void reportFault(const Registers& registers) {
     uint16_t cs = registers.cs, ip = registers.ip;
-    if (faultAddress) {
-        cs = uint16_t((faultAddress >> 4) & 0xF000);
-        ip = uint16_t(faultAddress - (uint32_t(cs) << 4));
+    if (faultPlaced) {
+        cs = faultCs;
+        ip = faultIp;
     }
     writeAddress(faultText ? faultText : "Program fault", cs, ip);
     faultText = nullptr;
-    faultAddress = 0;
+    faultPlaced = false;
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 

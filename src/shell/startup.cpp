@@ -384,7 +384,11 @@ uint16_t startShell() {
 
 void refuseTermination() {
     for (;;) {
-        streamPrintf(standardOutput, "%s\n", REFUSAL_TEXT);
+        // The text holds its own CR LF pairs, so it goes out as it stands.
+        streamFlush(standardOutput);
+        uint16_t written = 0;
+        dosWrite(1, REFUSAL_TEXT, uint16_t(std::strlen(REFUSAL_TEXT)), written);
+        streamPutChar('\n', standardOutput);
         streamFlush(standardOutput);
         soundBeep();
         sleepMilliseconds(1000);

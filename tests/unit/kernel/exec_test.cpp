@@ -32,12 +32,16 @@ namespace {
 const std::string PROGRAMS = KELVASH_BINARY_DIR "/programs/";
 
 // Every block of the conventional chain as (owner, size), to compare before and after a run.
+// Neighbouring free blocks count as one: DOS joins them only when it next allocates.
 std::vector<std::pair<uint16_t, uint16_t>> arenaSnapshot() {
     std::vector<std::pair<uint16_t, uint16_t>> blocks;
     uint16_t header = firstMemoryControlBlock();
     for (int i = 0; i < 1000; ++i) {
         MemoryControlBlock block = loadMcb(header);
-        blocks.push_back({block.owner, block.size});
+        if (block.owner == OWNER_FREE && !blocks.empty() && blocks.back().first == OWNER_FREE)
+            blocks.back().second = uint16_t(blocks.back().second + block.size + 1);
+        else
+            blocks.push_back({uint16_t(block.owner), uint16_t(block.size)});
         if (block.signature != MCB_MEMBER || header >= CONVENTIONAL_END - 1) break;
         header = uint16_t(header + block.size + 1);
     }
@@ -165,8 +169,7 @@ TEST_F(ExecTest, ProgramsEndWithTheirCodeAndOutputAndFreeTheirMemory) {
         {"EXITCODE.COM", " 255", 0x00FF, ""},
         {"C:\\ARGS.COM", " hello world.txt",
          0, "tail 16 [ hello world.txt]\r\nfcb1 0:HELLO      \r\nfcb2 0:WORLD   TXT\r\n"},
-        {"ARGS.COM", " a:x.c *.b", 0, "tail 10 [ a:x.c *.b]\r\nfcb1 1:X       C  \r\nfcb2 0:???????????\r\n"
-                                      },
+        {"ARGS.COM", " a:x.c *.b", 0, "tail 10 [ a:x.c *.b]\r\nfcb1 1:X       C  \r\nfcb2 0:????????B  \r\n"},
         {"ARGS.COM", "", 0, "tail 0 []\r\nfcb1 0:           \r\nfcb2 0:           \r\n"},
         {"HELLOEXE.EXE", "", 40, "Hello from an EXE\r\n"},
         {"HOOK21.COM", "", 3, "chained\r\nchained\r\nchained\r\n"},
@@ -273,7 +276,7 @@ TEST_F(ExecTest, CtrlCOnStandardInputEndsTheProgramThroughInt23) {
     std::string out, input = "\x03";
     ASSERT_EQ(run("LOOP.COM", "", out, nullptr, &input), DOS_OK);
     EXPECT_EQ(high(lastExitCode()), EXIT_CTRL_BREAK);
-    EXPECT_EQ(out.substr(0, 9), "looping\r\n");
+    EXPECT_NE(out.find("^C"), std::string::npos) << out;
 }
 
 TEST_F(ExecTest, HostInterruptEndsAProgramInATightLoop) {
@@ -313,8 +316,8 @@ TEST_F(ExecTest, ResidentProgramClaimsItsCommandThroughTheMultiplexInterrupt) {
     };
     EXPECT_EQ(low(ask(0xAE00, "TSRHELLO", "TSRHELLO x").ax), 0);
 
-    std::string out;
-    ASSERT_EQ(run("TSRCMD.COM", "", out), DOS_OK);
+    std::string out, err;
+    ASSERT_EQ(run("TSRCMD.COM", "", out, &err), DOS_OK) << out << err;
     EXPECT_EQ(out, "TSRHELLO installed\r\n");
     EXPECT_EQ(lastExitCode(), uint16_t(EXIT_RESIDENT << 8));
 

@@ -6,26 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "../dos/machine_fixture.h"
 #include "batch/batch.h"
 #include "batch/batch_commands.h"
 #include "dos/heap.h"
 #include "shell/shell_state.h"
+#include "catalogue_machine.h"
 
 namespace {
 
-class BatchReader : public MachineTest {
+class BatchReader : public CatalogueMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        CatalogueMachine::SetUp();
         batchChain = nullptr;
-        echoOn = 1;
-        breakCount = 0;
-        abortAllBatches = 0;
     }
     void TearDown() override {
         while (batchChain != nullptr) popBatchContext();
-        MachineTest::TearDown();
+        CatalogueMachine::TearDown();
     }
 
     struct Line {

@@ -11,7 +11,7 @@
 #include "kernel/clock.h"
 #include "kernel/country.h"
 #include "kernel/machine.h"
-#include "../dos/machine_fixture.h"
+#include "catalogue_machine.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ void useCountry(uint16_t country) {
     cachedCountry = nullptr;
 }
 
-class DateTime : public MachineTest {
+class DateTime : public CatalogueMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        CatalogueMachine::SetUp();
         kernel::initialiseClock(true, FROZEN_NOW, true);
         useCountry(1);
     }

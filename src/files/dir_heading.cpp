@@ -1,0 +1,76 @@
+// The volume heading that DIR and VOL print, DIR's page counter for /P, and numbers with
+// thousands commas.
+#include <cstring>
+
+#include "dos/dos_call.h"
+#include "dos/stream.h"
+#include "files/file_commands.h"
+#include "kernel/bios_data.h"
+#include "kernel/memory.h"
+#include "messages/messages.h"
+#include "shell/break.h"
+#include "shell/commands.h"
+
+char* formatWithCommas(uint32_t value, char* text) {
+    char digits[11];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    char* out = text;
+    for (int i = count - 1; i >= 0; --i) {
+        *out++ = digits[i];
+        if (i != 0 && i % 3 == 0) *out++ = ',';
+    }
+    *out = '\0';
+    return text;
+}
+
+uint16_t pageLine() {
+    if (!dirSettings.pausePages) return 0;
+    uint8_t rowsMinusOne =
+        kernel::readByte(kernel::BIOS_DATA_SEGMENT, kernel::BIOS_SCREEN_ROWS_MINUS_ONE);
+    if (++dirSettings.linesOnPage >= rowsMinusOne) {
+        dirSettings.linesOnPage = 0;
+        commandPause(nullptr);   // a Ctrl-C typed there is seen by the next break check
+    }
+    return 0;
+}
+
+uint16_t printVolumeHeading(uint8_t drive) {
+    if (checkBreak(BREAK_COMMAND)) return 3;
+    if (dirSettings.bare) return 0;
+    uint8_t saved = dosCurrentDrive();
+    dosSelectDrive(drive);
+    if (dosCurrentDrive() != drive) {
+        errorInvalidDrive(drive);
+        dosSelectDrive(saved);
+        return 1;
+    }
+    uint32_t serial = 0;
+    bool haveSerial = dosVolumeSerial(uint8_t(drive + 1), serial) == 0;
+
+    printMessage(116, char('A' + drive));   // " Volume in drive %c "
+    FindData label;
+    if (dosFindFirst("\\*.*", 0x08, label) == 0) {
+        // The label reads as one word: MYDISK.VOL shows as MYDISKVOL.
+        if (char* dot = std::strchr(label.name, '.'))
+            std::memmove(dot, dot + 1, std::strlen(dot + 1) + 1);
+        printMessage(117, label.name);   // "is %s\n"
+    } else {
+        printMessage(118);   // "has no label\n"
+    }
+    dosSelectDrive(saved);
+    pageLine();
+    if (haveSerial) {
+        // " Volume Serial Number is %04X-%04X\n"
+        printMessage(119, unsigned(serial >> 16), unsigned(serial & 0xFFFF));
+        pageLine();
+    }
+    if (dirSettings.recurse) {
+        streamPutChar('\n', standardOutput);
+        pageLine();
+    }
+    return 0;
+}

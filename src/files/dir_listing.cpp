@@ -1,0 +1,270 @@
+// DIR's listing of one directory: the entries that pass the attribute filter, in DOS order or
+// sorted in batches held in a DOS memory block, in the long, wide or bare form, the
+// per-directory totals, and with /S the subdirectories after them.
+#include <algorithm>
+#include <cstring>
+
+#include "commands/date_time.h"
+#include "dos/dos_memory.h"
+#include "dos/heap.h"
+#include "dos/stream.h"
+#include "files/file_commands.h"
+#include "kernel/memory.h"
+#include "messages/messages.h"
+#include "shell/break.h"
+
+namespace {
+
+constexpr uint8_t DIRECTORY_BIT = 0x10;
+constexpr uint16_t SORT_BLOCK_PARAGRAPHS = 4096;   // 64 KB
+constexpr uint16_t WIDE_COLUMNS = 5;
+
+// The working path of the listing in progress: the directory, with its '\', that bare /S
+// listings print in front of each name.
+const char* listedDirectory = nullptr;
+
+struct SortBatch {
+    uint16_t* order = nullptr;   // entry numbers, on the heap
+    uint16_t segment = 0;        // the entries, in DOS memory
+    uint16_t count = 0;
+};
+
+FindData* batchEntry(const SortBatch& batch, uint16_t index) {
+    return reinterpret_cast<FindData*>(
+        kernel::hostAddress(batch.segment, uint16_t(index * sizeof(FindData))));
+}
+
+bool isDots(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void lowerCase(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
+}
+
+uint16_t printLongEntry(const FindData& entry) {
+    if (entry.name[0] == '.') {
+        printMessage(129, entry.name);   // "%-13s"
+    } else {
+        char base[13];
+        std::strcpy(base, entry.name);
+        const char* extension = "";
+        if (char* dot = std::strrchr(base, '.')) {
+            *dot = '\0';
+            extension = dot + 1;
+        }
+        printMessage(130, base, extension);   // "%-8s %-3s "
+    }
+    if (entry.attributes & DIRECTORY_BIT) {
+        printMessage(131);   // "        <DIR> "
+    } else {
+        char size[16];
+        printMessage(132, formatWithCommas(entry.size, size));   // "   %10s "
+    }
+    unsigned year = 1980 + (entry.date >> 9);
+    if (!dirSettings.fourDigitYear) year %= 100;
+    char* date = formatDate(year, (entry.date >> 5) & 0x0F, entry.date & 0x1F);
+    char* time = date ? formatTime(1, entry.time >> 11, (entry.time >> 5) & 0x3F, -1, 0) : nullptr;
+    if (!date || !time) {
+        heapFree(date);
+        errorOutOfMemory();
+        return 4;
+    }
+    streamPrintf(standardOutput, " %s %s\n", date, time);
+    heapFree(date);
+    heapFree(time);
+    return pageLine();
+}
+
+uint16_t printDirEntry(FindData& entry, uint16_t& column) {
+    if (checkBreak(BREAK_COMMAND)) return 3;
+    if (dirSettings.lowerCase) lowerCase(entry.name);
+    uint16_t status = 0;
+    if (dirSettings.wide) {
+        char text[16];
+        if (entry.attributes & DIRECTORY_BIT) {
+            text[0] = '[';
+            std::strcpy(text + 1, entry.name);
+            std::strcat(text, "]");
+        } else {
+            std::strcpy(text, entry.name);
+        }
+        printMessage(127, text);   // "%-15s"
+        if (++column == WIDE_COLUMNS) {
+            streamPutChar('\n', standardOutput);
+            status = pageLine();
+            column = 0;
+        }
+    } else if (dirSettings.bare) {
+        if (isDots(entry.name)) return 0;
+        if (dirSettings.recurse) streamPuts(listedDirectory, standardOutput);
+        printMessage(128, entry.name);   // "%-13s\n"
+        status = pageLine();
+    } else {
+        status = printLongEntry(entry);
+        if (status == 4) return status;
+    }
+    if (checkBreak(BREAK_COMMAND)) return 3;
+    return status;
+}
+
+uint16_t printBatch(SortBatch& batch, uint16_t& column) {
+    for (uint16_t i = 0; i < batch.count; ++i) batch.order[i] = i;
+    std::sort(batch.order, batch.order + batch.count, [&batch](uint16_t a, uint16_t b) {
+        return compareDirEntries(*batchEntry(batch, a), *batchEntry(batch, b)) < 0;
+    });
+    uint16_t status = 0;
+    for (uint16_t i = 0; i < batch.count && status == 0; ++i) {
+        FindData entry = *batchEntry(batch, batch.order[i]);
+        status = printDirEntry(entry, column);
+    }
+    batch.count = 0;
+    return status;
+}
+
+// The sort buffers, or sorting switched off for the rest of the command when one fails.
+bool startSorting(SortBatch& batch) {
+    batch.order = static_cast<uint16_t*>(heapAllocate(SORT_BATCH_ENTRIES * sizeof(uint16_t)));
+    if (!batch.order) {
+        errorOutOfMemory();
+        dirSettings.sortUnavailable = true;
+        return false;
+    }
+    batch.segment = allocateDosMemory(SORT_BLOCK_PARAGRAPHS, 0);
+    if (!batch.segment) {
+        heapFree(batch.order);
+        batch.order = nullptr;
+        errorDosMemory();
+        dirSettings.sortUnavailable = true;
+        return false;
+    }
+    return true;
+}
+
+void stopSorting(SortBatch& batch) {
+    if (batch.segment) releaseDosBlock(batch.segment);
+    heapFree(batch.order);
+    batch = SortBatch{};
+}
+
+// '\' ends the directory part; the heading shows it only for the root (C:\).
+void printHeading(char* workingPath, size_t patternPosition) {
+    if (dirSeparatorPending) {
+        streamPutChar('\n', standardOutput);
+        pageLine();
+    }
+    char saved = 0;
+    if (patternPosition > 3) {
+        saved = workingPath[patternPosition - 1];
+        workingPath[patternPosition - 1] = '\0';
+    }
+    // "Directory of %s\n" with /S, " Directory of %s\n" without
+    printMessage(dirSettings.recurse ? 125 : 126, workingPath);
+    if (patternPosition > 3) workingPath[patternPosition - 1] = saved;
+    pageLine();
+    streamPutChar('\n', standardOutput);
+    pageLine();
+}
+
+// False when `name` (and `extra`) would not fit behind position in the working path.
+bool putAt(char* workingPath, size_t position, const char* name, const char* extra = "") {
+    size_t length = std::strlen(name), more = std::strlen(extra);
+    if (position + length + more + 1 > DIR_WORKING_PATH_SIZE) return false;
+    std::memcpy(workingPath + position, name, length);
+    std::memcpy(workingPath + position + length, extra, more + 1);
+    return true;
+}
+
+uint16_t listSubdirectories(char* workingPath, size_t patternPosition, const char* pattern,
+                            DirCounters& counters) {
+    if (!putAt(workingPath, patternPosition, "*.*")) return 0;
+    FindData entry;
+    uint16_t status = 0;
+    uint16_t found = dosFindFirst(workingPath, dirSettings.searchAttributes | DIRECTORY_BIT, entry);
+    while (found == 0 && status == 0) {
+        if ((entry.attributes & DIRECTORY_BIT) && !isDots(entry.name)) {
+            if (dirSettings.lowerCase) lowerCase(entry.name);
+            // A subdirectory whose path would not fit the working path is left out.
+            if (putAt(workingPath, patternPosition, entry.name, "\\"))
+                status = listDirectory(workingPath, patternPosition + std::strlen(entry.name) + 1,
+                                       pattern, counters);
+        }
+        if (status == 0) found = dosFindNext(entry);
+    }
+    workingPath[patternPosition] = '\0';
+    return status;
+}
+
+void printTotals(uint32_t files, uint32_t bytes) {
+    if (dirSettings.bare) return;
+    char text[16];
+    printMessage(120, formatWithCommas(files, text));   // "%10s file(s)"
+    printMessage(121, formatWithCommas(bytes, text));   // "   %12s bytes\n"
+    dirSeparatorPending = true;
+    pageLine();
+}
+
+}  // namespace
+
+uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pattern,
+                       DirCounters& counters) {
+    DirCounters own;
+    uint16_t status = 0;
+    SortBatch batch;
+    bool sorting = dirSorting() && startSorting(batch);
+    uint16_t column = 0;
+    listedDirectory = workingPath;
+
+    FindData entry;
+    uint16_t found = putAt(workingPath, patternPosition, pattern)
+                         ? dosFindFirst(workingPath, dirSettings.searchAttributes, entry)
+                         : 18;
+    workingPath[patternPosition] = '\0';
+    bool headingPending = !dirSettings.bare;
+    for (; found == 0 && status == 0; found = dosFindNext(entry)) {
+        if ((entry.attributes & dirSettings.attributeMask) != dirSettings.attributeValue) continue;
+        if (headingPending) {
+            printHeading(workingPath, patternPosition);
+            headingPending = false;
+        }
+        if (checkBreak(BREAK_COMMAND)) {
+            status = 3;
+            break;
+        }
+        if (entry.attributes & DIRECTORY_BIT) {
+            ++own.directories;
+        } else {
+            ++own.files;
+            own.bytes += entry.size;
+        }
+        if (sorting) {
+            *batchEntry(batch, batch.count++) = entry;
+            if (batch.count == SORT_BATCH_ENTRIES) status = printBatch(batch, column);
+        } else {
+            status = printDirEntry(entry, column);
+        }
+    }
+    if (sorting) {
+        if (status == 0) status = printBatch(batch, column);
+        stopSorting(batch);
+    }
+    if (dirSettings.wide && status == 0 && column != 0) {
+        streamPutChar('\n', standardOutput);
+        pageLine();
+    }
+    if (status == 0) {
+        if (own.directories != 0 || own.files != 0) {
+            printTotals(own.files, own.bytes);
+        } else if (!dirSettings.recurse) {
+            errorFileNotFound();
+            status = 2;
+        }
+    }
+    if (dirSettings.recurse && status == 0)
+        status = listSubdirectories(workingPath, patternPosition, pattern, own);
+    counters.files += own.files;
+    counters.directories += own.directories;
+    counters.bytes += own.bytes;
+    return status;
+}

@@ -1,0 +1,34 @@
+// A booted machine whose shell file (C:\COMMAND.COM, named by COMSPEC) carries the built
+// resource blocks, so that messages come from the real catalogue.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../dos/machine_fixture.h"
+#include "messages/messages.h"
+#include "messages/resources.h"
+#include "shell/shell_state.h"
+
+class CatalogueMachine : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        std::ifstream in(KELVASH_BINARY_DIR "/messages/resources.bin", std::ios::binary);
+        std::string blocks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(blocks.empty()) << "the resource blocks are built with the tests";
+        writeHostFile("shell.com", std::string("\x7F" "ELF stand-in for the load image") + blocks);
+        shellPath = heapDuplicate("C:\\SHELL.COM");
+        ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\SHELL.COM"), 0);
+        shellInitialising = false;
+        breakCount = 0;
+        abortAllBatches = 0;
+        echoOn = 1;
+    }
+    void TearDown() override {
+        freeStringsResource();
+        shellPath = nullptr;
+        MachineTest::TearDown();
+    }
+};
