@@ -30,6 +30,7 @@ constexpr int MAX_DEPTH = 48;
 struct RunLevel {
     RunEnd end = RunEnd::Stopped;
     bool ended = false;
+    bool emulating = false;   // inside this level's uc_emu_start (a stop reaches it)
 };
 RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
@@ -55,7 +56,7 @@ void endLevel(RunEnd end) {
         level.ended = true;
         level.end = end;
     }
-    uc_emu_stop(engine);
+    if (level.emulating) uc_emu_stop(engine);
 }
 
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
@@ -108,7 +109,7 @@ void onSigint(int signal) {
         !(previousSigint.sa_flags & SA_SIGINFO))
         previousSigint.sa_handler(signal);
     breakRequested = 1;
-    if (engine) uc_emu_stop(engine);
+    if (engine && levels[depth].emulating) uc_emu_stop(engine);
 }
 
 // Ctrl-Break at the point the program was interrupted. True when that ended it.
@@ -197,8 +198,10 @@ RunEnd runCpu(Registers& registers) {
         uint16_t cs = registers.cs;
         uc_reg_write(engine, UC_X86_REG_CS, &cs);
         writeCpuRegisters(registers);
+        levels[depth].emulating = true;
         uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
                                     MEMORY_SIZE + 0x1000, 0, 0);
+        levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
             if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
@@ -246,7 +249,7 @@ int cpuDepth() { return depth; }
 
 void unwindFrom(int level) {
     if (level < unwindLevel) unwindLevel = level;
-    if (depth >= unwindLevel) uc_emu_stop(engine);
+    if (depth >= unwindLevel && levels[depth].emulating) uc_emu_stop(engine);
 }
 void clearUnwind() { unwindLevel = MAX_DEPTH + 1; }
 bool unwinding() { return depth >= unwindLevel; }

@@ -95,7 +95,7 @@ uint8_t fakeSecondaryShell(uint16_t psp) {
 struct ExecTest : ::testing::Test {
     std::string root;
     MachineConfig config;
-    uint16_t scratch = 0;   // a block for the tail and FCBs
+    uint16_t scratch = 0;   // a block of 1 KB for the tail, FCBs and exchange buffers
 
     void SetUp() override {
         char pattern[] = "/tmp/kelvash-exec-XXXXXX";
@@ -107,7 +107,7 @@ struct ExecTest : ::testing::Test {
         for (const auto& entry : fs::directory_iterator(PROGRAMS))
             fs::copy_file(entry.path(), root + "/" + entry.path().filename().string());
         uint16_t largest = 0;
-        ASSERT_EQ(allocateMemory(16, scratch, largest), DOS_OK);
+        ASSERT_EQ(allocateMemory(64, scratch, largest), DOS_OK);
     }
     void TearDown() override {
         freeMemory(scratch);

@@ -1,0 +1,26 @@
+// PATH: shows the program search path, or sets it (an argument of only separators holding a
+// ';' deletes it).
+#include <cstring>
+
+#include "dos/environment.h"
+#include "messages/messages.h"
+#include "shell/commands.h"
+#include "shell/splitters.h"
+
+namespace {
+constexpr uint16_t MSG_PATH_VALUE = 134;   // "PATH=%s\n"
+}
+
+uint16_t commandPath(char* arguments) {
+    if (arguments != nullptr) {
+        char* rest = skipDelimiters(arguments);
+        if (*rest != '\0' || std::strchr(arguments, ';') != nullptr) {
+            trimTrailingDelimiters(rest);
+            return uint16_t(setOrDeleteEnvVariable("PATH", rest));
+        }
+    }
+    const char* value = getEnvVariable("PATH");
+    if (value != nullptr) printMessage(MSG_PATH_VALUE, value);
+    else printMessage(MSG_NO_SEARCH_PATH);
+    return 0;
+}

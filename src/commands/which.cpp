@@ -1,0 +1,21 @@
+// WHICH: for each name, the program file that running it would start.
+#include "dos/heap.h"
+#include "dos/stream.h"
+#include "options/options.h"
+#include "shell/commands.h"
+#include "shell/external.h"
+#include "shell/splitters.h"
+
+uint16_t commandWhich(char* arguments) {
+    int argumentCount = 0, optionCount = 0;
+    ArgumentList list = scanCommandArguments(arguments, nullptr, argumentCount, optionCount);
+    if (list == nullptr) return 2;
+    for (char** word = list; *word != nullptr; ++word) {
+        streamPuts(*word, standardOutput);
+        const char* found = findProgram(*word);
+        if (found != nullptr) streamPrintf(standardOutput, "\t%s", found);
+        streamPutChar('\n', standardOutput);
+    }
+    freeArgumentList(list);
+    return 0;
+}
