@@ -14,11 +14,6 @@
 
 BatchContext* batchChain = nullptr;
 
-// Temporary: see batch_link_anchors.cpp.
-const unsigned char* const* batchCommandFiles();
-[[gnu::used]] static const unsigned char* const* (*const loadBatchCommandFiles)() =
-    batchCommandFiles;
-
 void clearBatchContext(BatchContext* context) {
     *context = BatchContext{};
     context->restart = 1;

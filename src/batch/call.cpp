@@ -61,5 +61,3 @@ uint16_t commandCall(char* arguments) {
     return 0;
 }
 
-// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
-extern const unsigned char callCommandLinked = 0;

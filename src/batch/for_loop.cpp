@@ -10,10 +10,8 @@
 #include "dos/heap.h"
 #include "files/paths.h"
 #include "messages/messages.h"
-#include "options/options.h"
 #include "shell/break.h"
 #include "shell/expand.h"
-#include "shell/shell_state.h"
 #include "shell/splitters.h"
 
 namespace {

@@ -41,5 +41,3 @@ uint16_t commandShift(char* arguments) {
     return 0;
 }
 
-// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
-extern const unsigned char gotoShiftCommandsLinked = 0;

@@ -110,5 +110,3 @@ uint16_t commandIf(char* arguments) {
     return 0;
 }
 
-// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
-extern const unsigned char ifCommandLinked = 0;

@@ -13,5 +13,3 @@ uint16_t commandPause(char* arguments) {
     return 0;
 }
 
-// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
-extern const unsigned char pauseCommandLinked = 0;

@@ -111,5 +111,3 @@ uint16_t commandDate(char* arguments) { return runClockCommand(DATE_COMMAND, arg
 
 uint16_t commandTime(char* arguments) { return runClockCommand(TIME_COMMAND, arguments); }
 
-// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
-extern const unsigned char dateTimeCommandsLinked = 0;

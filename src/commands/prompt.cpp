@@ -11,5 +11,3 @@ uint16_t commandPrompt(char* arguments) {
     return static_cast<uint16_t>(setOrDeleteEnvVariable("PROMPT", text));
 }
 
-// Referred to by batch_link_anchors.cpp, so that the linker loads this file (temporary).
-extern const unsigned char promptCommandLinked = 0;

@@ -5,6 +5,7 @@
 
 #include "dos/devices.h"
 #include "dos/heap.h"
+#include "dos/near_strings.h"
 #include "files/copy.h"
 #include "files/paths.h"
 #include "messages/messages.h"

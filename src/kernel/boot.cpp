@@ -21,7 +21,11 @@ MachineConfig machineConfig;
 
 const char* bootMachine(const MachineConfig& config) {
     machineConfig = config;
-    std::memset(memory, 0, MEMORY_SIZE);
+    // The address space starts out zeroed; only a second boot in the same process (tests) has to
+    // clear it, and touching every page at the first would cost more than the rest of the boot.
+    static bool booted = false;
+    if (booted) std::memset(memory, 0, MEMORY_SIZE);
+    booted = true;
     initialiseBiosData();
     initialiseDosData(FIRST_MCB_SEGMENT);
     initialiseArena(FIRST_MCB_SEGMENT);

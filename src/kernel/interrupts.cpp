@@ -106,8 +106,13 @@ constexpr DefaultVector DEFAULT_VECTORS[] = {
 }  // namespace
 
 FarPointer installNativeHandler(NativeHandler handler) {
+    // Slots outlive a new boot (which clears the memory), so the stub is written every time.
     for (uint16_t i = 0; i < handlerCount; ++i)
-        if (handlers[i] == handler) return {ROM_SEGMENT, uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE)};
+        if (handlers[i] == handler) {
+            uint16_t offset = uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE);
+            writeStub(offset, uint8_t(i));
+            return {ROM_SEGMENT, offset};
+        }
     if (handlerCount >= ROM_STUB_COUNT || !handler) return {0, 0};
     uint16_t slot = handlerCount++;
     handlers[slot] = handler;
@@ -202,7 +207,11 @@ bool raiseBreakInterrupt() {
 
 bool initialiseInterrupts() {
     if (!initialiseCpu()) return false;
+    // A new boot: nothing the engine translated from the memory before holds any more.
+    invalidateCode(0, MEMORY_SIZE);
     writeStub(ROM_SENTINEL_OFFSET, 0xFF);
+    for (uint16_t i = 0; i < handlerCount; ++i)
+        writeStub(uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE), uint8_t(i));
     NativeHandler none = ignoreInterrupt;
     FarPointer ignore = installNativeHandler(none);
     for (int n = 0; n < 256; ++n)

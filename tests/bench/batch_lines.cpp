@@ -21,8 +21,8 @@ namespace {
 constexpr int BLOCKS = 19000;          // straight-line blocks of five lines
 constexpr int BLOCK_LINES = 5;
 constexpr int BLOCK_EXECUTED = 7;      // the FOR line gives two more lines
-// Three nested GOTO loops of ten: 3 lines per inner turn, 4 per middle, 3 per outer, 2 first.
-constexpr int LOOP_EXECUTED = 3 * 1000 + 4 * 100 + 3 * 10 + 2;
+// Three nested GOTO loops of ten: 3 lines per inner turn, 4 per middle, 3 per outer, 3 first.
+constexpr int LOOP_EXECUTED = 3 * 1000 + 4 * 100 + 3 * 10 + 3;
 
 // Nested counting loops written with string counters, since batch files cannot count, and
 // the blocks after them.
@@ -30,6 +30,7 @@ void writeBatchFile(const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary);
     const char* loops[] = {
         "@ECHO OFF",
+        "SET B=b",
         "SET K=",
         ":OUTER",
         "SET J=",
@@ -57,7 +58,8 @@ void writeBatchFile(const std::filesystem::path& path) {
 
 void writeDashScript(const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary);
-    out << "K=\n"
+    out << "B=b\n"
+           "K=\n"
            "while :; do\n"
            "  J=\n"
            "  while :; do\n"
@@ -112,7 +114,7 @@ int main() {
     writeBatchFile(root / "bench.bat");
     writeDashScript(root / "bench.sh");
 
-    const long fileLines = 15 + static_cast<long>(BLOCKS) * BLOCK_LINES;
+    const long fileLines = 16 + static_cast<long>(BLOCKS) * BLOCK_LINES;
     const long executed = LOOP_EXECUTED + static_cast<long>(BLOCKS) * BLOCK_EXECUTED;
     std::string shell = std::string(KELVASH_BINARY_DIR) + "/kelvash";
     double kelvash = timeRun({shell, "--drive=C:" + root.string(), "/C", "BENCH.BAT"});

@@ -36,7 +36,7 @@ uint16_t execWithTail(uint16_t scratch, const char* program, const char* argumen
     return execProgram(program, parameters);
 }
 
-// The loop BENCHLOOP.COM runs: per outer round 65536 rounds of add, inc, dec, jnz.
+// The loop BENCH.COM runs: per outer round 65536 rounds of add, inc, dec, jnz.
 uint32_t nativeLoop(uint32_t outer) {
     volatile uint16_t ax = 0, bx = 0;
     for (uint32_t dx = outer; dx; --dx) {
@@ -57,7 +57,7 @@ uint32_t nativeLoop(uint32_t outer) {
 int main() {
     char pattern[] = "/tmp/kelvash-bench-XXXXXX";
     std::string root = mkdtemp(pattern);
-    for (const char* name : {"BENCHLOOP.COM", "TINY.COM"})
+    for (const char* name : {"BENCH.COM", "TINY.COM"})
         fs::copy_file(std::string(KELVASH_BINARY_DIR "/programs/") + name, root + "/" + name);
     MachineConfig config;
     config.drives = {{'C', root, false}};
@@ -72,7 +72,7 @@ int main() {
     const uint32_t outer = 3000;
     const double instructions = double(outer) * 65536.0 * 4.0;
     auto start = std::chrono::steady_clock::now();
-    uint16_t error = execWithTail(scratch, "BENCHLOOP.COM", " 3000");
+    uint16_t error = execWithTail(scratch, "BENCH.COM", " 3000");
     double cpuTime = seconds(start);
     start = std::chrono::steady_clock::now();
     nativeLoop(outer);

@@ -75,7 +75,7 @@ std::string readAll(const std::string& path) {
     return text.str();
 }
 
-uint8_t recordedShellPspEnvironmentCheck = 0;
+uint8_t secondaryWasCurrent = 0;
 uint16_t secondaryPsp = 0;
 std::string secondaryTail;
 std::string secondaryTrailer;
@@ -88,7 +88,7 @@ uint8_t fakeSecondaryShell(uint16_t psp) {
     const char* at = reinterpret_cast<const char*>(hostAddress(readWord(psp, PSP_ENVIRONMENT), 0));
     while (*at) at += std::strlen(at) + 1;
     secondaryTrailer = at + 3;
-    recordedShellPspEnvironmentCheck = currentPsp() == psp;
+    secondaryWasCurrent = currentPsp() == psp;
     return 42;
 }
 
@@ -266,10 +266,17 @@ TEST_F(ExecTest, FaultsEndTheProgramWithAMessageAndTheCallerGoesOn) {
         EXPECT_EQ(arenaSnapshot(), before);
     }
     // A faulting child of a program ends alone: its parent reports it and goes on.
-    std::string out;
-    ASSERT_EQ(run("RUNCMD.COM", " BADOP.COM", out), DOS_OK);
-    EXPECT_EQ(out, "before\r\nexit 255 kind 2\r\n");
-    EXPECT_EQ(lastExitCode(), 0x00FF);
+    const struct { const char* arguments; const char* output; } nested[] = {
+        {" BADOP.COM", "before\r\nexit 255 kind 2\r\n"},
+        {" HALT.COM", "exit 255 kind 2\r\n"},
+    };
+    for (const auto& c : nested) {
+        SCOPED_TRACE(c.arguments);
+        std::string out;
+        ASSERT_EQ(run("RUNCMD.COM", c.arguments, out), DOS_OK);
+        EXPECT_EQ(out, c.output);
+        EXPECT_EQ(lastExitCode(), 0x00FF);
+    }
 }
 
 TEST_F(ExecTest, CtrlCOnStandardInputEndsTheProgramThroughInt23) {
@@ -342,7 +349,7 @@ TEST_F(ExecTest, TheShellsOwnFileRunsTheRegisteredSecondaryShell) {
     EXPECT_EQ(lastExitCode(), 42);
     EXPECT_EQ(secondaryTail, " /C ECHO hi");
     EXPECT_EQ(secondaryTrailer, "Z:\\COMMAND.COM");
-    EXPECT_EQ(recordedShellPspEnvironmentCheck, 1);
+    EXPECT_EQ(secondaryWasCurrent, 1);
     EXPECT_EQ(readWord(secondaryPsp, PSP_PARENT), shellPsp());
     EXPECT_EQ(currentPsp(), shellPsp());
     EXPECT_EQ(arenaSnapshot(), before);

@@ -189,6 +189,27 @@ TEST_F(BatchReader, ParametersFollowTheShift) {
     EXPECT_EQ(innermostBatchFile(), context);
 }
 
+TEST_F(BatchReader, NoMemoryLeavesTheChainAsItWas) {
+    writeHostFile("test.bat", "one\r\n");
+    start();
+    BatchContext* running = batchChain;
+    size_t freeBefore = heapFreeBytes();
+    std::vector<void*> filler;
+    while (void* block = heapAllocate(16)) filler.push_back(block);
+
+    captureHandle(2, [&] {
+        EXPECT_EQ(startBatchFile("C:\\OTHER.BAT", "OTHER", "x y"), 1);
+        EXPECT_EQ(pushBatchContext(), nullptr);
+    });
+    EXPECT_EQ(batchChain, running);
+    EXPECT_EQ(batchChain->next, nullptr);
+    EXPECT_STREQ(batchChain->name, "C:\\TEST.BAT") << "a failed start leaves the running file";
+
+    for (void* block : filler) heapFree(block);
+    EXPECT_EQ(heapFreeBytes(), freeBefore) << "nothing is left allocated";
+    EXPECT_EQ(textsOf(readAll()), (Texts{"one"}));
+}
+
 struct ComparisonCase {
     const char* text;
     const char* pattern;

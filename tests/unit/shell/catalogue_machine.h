@@ -1,4 +1,4 @@
-// A booted machine whose shell file (C:\COMMAND.COM, named by COMSPEC) carries the built
+// A booted machine whose shell file (C:\SHELL.COM, named by COMSPEC) carries the built
 // resource blocks, so that messages come from the real catalogue.
 #pragma once
 

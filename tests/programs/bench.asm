@@ -1,4 +1,4 @@
-; BENCHLOOP.COM: N times (its command line, default 1000) an inner loop of 65536 rounds of
+; BENCH.COM: N times (its command line, default 1000) an inner loop of 65536 rounds of
 ; four instructions, then ends with code 0. Used to count instructions per second.
         org 100h
 start:

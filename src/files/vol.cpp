@@ -1,0 +1,21 @@
+// VOL: the volume heading of the current drive or of the drive named as "X:".
+#include "dos/dos_call.h"
+#include "files/file_commands.h"
+#include "messages/messages.h"
+#include "shell/commands.h"
+#include "shell/splitters.h"
+
+uint16_t commandVol(char* arguments) {
+    // The heading is DIR's; none of the last DIR's switches carry over.
+    dirSettings = DirSettings{};
+    char* text = arguments ? skipDelimiters(arguments) : nullptr;
+    if (text) trimTrailingDelimiters(text);
+    if (!text || *text == '\0') return printVolumeHeading(dosCurrentDrive());
+    if (text[1] == ':' && text[2] == '\0') {
+        char letter = text[0];
+        if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+        return printVolumeHeading(uint8_t(letter - 'A'));
+    }
+    errorSyntax(text);
+    return 1;
+}

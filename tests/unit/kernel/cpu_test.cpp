@@ -1,0 +1,145 @@
+// The CPU and the vector table: interrupts raised from native code into handlers in memory,
+// the Ctrl-Break return protocol, native stubs, and wild jumps ending the program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kernel/arena.h"
+#include "kernel/cpu.h"
+#include "kernel/dos_errors.h"
+#include "kernel/exec.h"
+#include "kernel/interrupts.h"
+#include "kernel/machine.h"
+#include "kernel/process.h"
+
+using namespace kernel;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CpuTest : ::testing::Test {
+    std::string root;
+    MachineConfig config;
+    uint16_t code = 0;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvash-cpu-XXXXXX";
+        root = mkdtemp(pattern);
+        config.drives = {{'C', root, false}};
+        config.executablePath = "/proc/self/exe";
+        ASSERT_EQ(bootMachine(config), nullptr);
+        uint16_t largest = 0;
+        ASSERT_EQ(allocateMemory(64, code, largest), DOS_OK);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Puts `bytes` at code:offset and points vector `number` there; like any loader it drops
+    // what the engine translated there before.
+    void handler(uint8_t number, std::vector<uint8_t> bytes, uint16_t offset = 0) {
+        std::memcpy(hostAddress(code, offset), bytes.data(), bytes.size());
+        invalidateCode(linearAddress(code, offset), linearAddress(code, offset) + 16);
+        setVector(number, {code, offset});
+    }
+};
+
+TEST_F(CpuTest, RaisedInterruptRunsTheHandlerInMemoryAndComesBack) {
+    // mov ax,1234h; mov bx,ds; stc; retf 2  (answers carry like DOS services do)
+    handler(0x60, {0xB8, 0x34, 0x12, 0x8C, 0xDB, 0xF9, 0xCA, 0x02, 0x00});
+    Registers r;
+    r.ds = 0x4321;
+    raiseInterrupt(0x60, r);
+    EXPECT_EQ(r.ax, 0x1234);
+    EXPECT_EQ(r.bx, 0x4321);
+    EXPECT_TRUE(carry(r));
+    EXPECT_EQ(r.ss, 0);
+    EXPECT_EQ(r.sp, 0);
+
+    // A handler in memory that calls a native service through INT 21h and chains to a
+    // native stub: mov ah,62h; int 21h; int 61h; iret
+    FarPointer native = installNativeHandler([](Registers& regs) { regs.cx = 0xBEEF; });
+    setVector(0x61, native);
+    handler(0x62, {0xB4, 0x62, 0xCD, 0x21, 0xCD, 0x61, 0xCF}, 0x40);
+    Registers s;
+    raiseInterrupt(0x62, s);
+    EXPECT_EQ(s.bx, currentPsp());
+    EXPECT_EQ(s.cx, 0xBEEF);
+}
+
+TEST_F(CpuTest, SameNativeHandlerGetsTheSameStub) {
+    NativeHandler h = [](Registers&) {};
+    FarPointer a = installNativeHandler(h), b = installNativeHandler(h);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(nativeHandlerAt(a), h);
+    EXPECT_EQ(nativeHandlerAt({code, 0}), nullptr);
+}
+
+TEST_F(CpuTest, CtrlBreakHandlerEndsTheProgramOnlyByFarReturnWithCarry) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ends;
+    } cases[] = {
+        {"iret", {0xCF}, false},
+        {"stc iret", {0xF9, 0xCF}, false},
+        {"stc retf", {0xF9, 0xCB}, true},
+        {"clc retf", {0xF8, 0xCB}, false},
+        {"stc retf 2", {0xF9, 0xCA, 0x02, 0x00}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler(0x23, c.bytes);
+        EXPECT_EQ(raiseBreakInterrupt(), c.ends);
+    }
+    setVector(0x23, installNativeHandler([](Registers& r) { setCarry(r, true); }));
+    EXPECT_TRUE(raiseBreakInterrupt());
+}
+
+TEST_F(CpuTest, CodeRewrittenAfterItRanRunsAsWrittenOnceItsRangeIsDropped) {
+    // mov ax,1111h; iret -- run, then rewritten to mov ax,2222h; iret and run again
+    handler(0x63, {0xB8, 0x11, 0x11, 0xCF});
+    Registers r;
+    raiseInterrupt(0x63, r);
+    EXPECT_EQ(r.ax, 0x1111);
+    hostAddress(code, 1)[0] = 0x22;
+    hostAddress(code, 2)[0] = 0x22;
+    invalidateCode(linearAddress(code, 0), linearAddress(code, 4));
+    Registers s;
+    raiseInterrupt(0x63, s);
+    EXPECT_EQ(s.ax, 0x2222);
+}
+
+TEST_F(CpuTest, WildJumpEndsTheProgramWithAMessage) {
+    fs::copy_file(KELVASH_BINARY_DIR "/programs/WILD.COM", root + "/WILD.COM");
+    std::string errPath = root + "/.err", outPath = root + "/.out";
+    int savedErr = dup(2), savedOut = dup(1);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    dup2(out, 1);
+    ExecParameters parameters;
+    uint16_t result = execProgram("WILD.COM", parameters);
+    dup2(savedErr, 2);
+    dup2(savedOut, 1);
+    close(err);
+    close(out);
+    close(savedErr);
+    close(savedOut);
+    ASSERT_EQ(result, DOS_OK);
+    EXPECT_EQ(lastExitCode(), uint16_t(EXIT_CRITICAL_ERROR << 8 | EXIT_CODE_CRASHED));
+    char text[200] = {};
+    int fd = open(errPath.c_str(), O_RDONLY);
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(text).find("Jump into the interrupt vector table at 0000:0010"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The INT 21h register layer: 29h file-name parsing into FCBs, the FCB file services over a
+// real file, 59h's last error, IOCTL and the answers for functions this kernel does not offer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kernel/arena.h"
+#include "kernel/dos_errors.h"
+#include "kernel/files.h"
+#include "kernel/interrupts.h"
+#include "kernel/machine.h"
+#include "kernel/process.h"
+
+using namespace kernel;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Int21Test : ::testing::Test {
+    std::string root;
+    MachineConfig config;
+    uint16_t data = 0;   // 4 KB for names, FCBs and buffers
+
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvash-int21-XXXXXX";
+        root = mkdtemp(pattern);
+        config.drives = {{'C', root, false}};
+        config.executablePath = "/proc/self/exe";
+        ASSERT_EQ(bootMachine(config), nullptr);
+        uint16_t largest = 0;
+        ASSERT_EQ(allocateMemory(256, data, largest), DOS_OK);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    Registers call(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0) {
+        Registers r;
+        r.ax = ax;
+        r.bx = bx;
+        r.cx = cx;
+        r.dx = dx;
+        r.ds = r.es = data;
+        int21(r);
+        return r;
+    }
+    void put(uint16_t offset, const std::string& text) {
+        std::memcpy(hostAddress(data, offset), text.c_str(), text.size() + 1);
+    }
+    std::string bytes(uint16_t offset, size_t count) {
+        return std::string(reinterpret_cast<const char*>(hostAddress(data, offset)), count);
+    }
+};
+
+struct ParseCase {
+    const char* text;
+    uint8_t mode;
+    uint8_t al;
+    const char* fcb;       // drive digit and the 11 name bytes
+    uint16_t consumed;
+};
+
+TEST_F(Int21Test, ParseFileNameFillsTheFcbAndStopsAfterTheName) {
+    const ParseCase cases[] = {
+        {" hello.txt rest", 0x01, 0, "0HELLO   TXT", 10},
+        {"c:file", 0x01, 0, "3FILE       ", 6},
+        {"q:file", 0x01, 0xFF, "17FILE       ", 6},
+        {"*.c", 0x01, 1, "0????????C  ", 3},
+        {"ab?d.*", 0x01, 1, "0AB?D    ???", 6},
+        {"verylongname.text", 0x01, 0, "0VERYLONGTEX", 17},
+        {" ,name", 0x01, 0, "0NAME       ", 6},
+        {" ,name", 0x00, 0, "0           ", 1},
+        {"/switch", 0x01, 0, "0           ", 0},
+        {"a.b+c", 0x01, 0, "0A       B  ", 3},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        put(0, c.text);
+        std::memset(hostAddress(data, 0x100), 'x', 37);
+        Registers r;
+        r.ax = uint16_t(0x2900 | c.mode);
+        r.ds = r.es = data;
+        r.si = 0;
+        r.di = 0x100;
+        int21(r);
+        EXPECT_EQ(low(r.ax), c.al);
+        std::string expected = c.fcb;
+        uint8_t drive = readByte(data, 0x100);
+        std::string got = std::to_string(drive) + bytes(0x101, 11);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(r.si, c.consumed);
+    }
+}
+
+TEST_F(Int21Test, ParseKeepsFieldsTheModeAsksToKeep) {
+    put(0x100, std::string("\x02OLDNAME EXT"));
+    put(0, "   ");
+    Registers r;
+    r.ax = 0x290E;   // keep drive, name and extension when not given
+    r.ds = r.es = data;
+    r.si = 0;
+    r.di = 0x100;
+    int21(r);
+    EXPECT_EQ(readByte(data, 0x100), 2);
+    EXPECT_EQ(bytes(0x101, 11), "OLDNAME EXT");
+}
+
+TEST_F(Int21Test, FcbServicesWriteReadSizeRenameAndDeleteAFile) {
+    // FCB at 200h parsed from the name, DTA at 400h.
+    auto fcbFor = [this](const char* name) {
+        put(0, name);
+        Registers r;
+        r.ax = 0x2901;
+        r.ds = r.es = data;
+        r.si = 0;
+        r.di = 0x200;
+        std::memset(hostAddress(data, 0x200), 0, 37);
+        int21(r);
+    };
+    call(0x1A00, 0x400);   // set DTA
+    fcbFor("REC.DAT");
+    EXPECT_EQ(low(call(0x1600, 0x200).ax), 0);                 // create
+    writeWord(data, 0x200 + 0x0E, 4);                          // record size 4
+    const char* records[] = {"aaaa", "bbbb", "cccc"};
+    for (const char* rec : records) {
+        std::memcpy(hostAddress(data, 0x400), rec, 4);
+        EXPECT_EQ(low(call(0x1500, 0x200).ax), 0);             // sequential write
+    }
+    EXPECT_EQ(low(call(0x1000, 0x200).ax), 0);                 // close
+    std::ifstream in(root + "/rec.dat", std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "aaaabbbbcccc");
+
+    fcbFor("REC.DAT");
+    EXPECT_EQ(low(call(0x0F00, 0x200).ax), 0);                 // open
+    EXPECT_EQ(readDword(data, 0x200 + 0x10), 12u);             // file size
+    writeWord(data, 0x200 + 0x0E, 4);
+    writeDword(data, 0x200 + 0x21, 2);                         // random record 2
+    EXPECT_EQ(low(call(0x2100, 0x200).ax), 0);                 // random read
+    EXPECT_EQ(bytes(0x400, 4), "cccc");
+    EXPECT_EQ(low(call(0x1400, 0x200).ax), 0);                 // sequential read: record 2
+    EXPECT_EQ(bytes(0x400, 4), "cccc");
+    EXPECT_EQ(low(call(0x1400, 0x200).ax), 1);                 // end of file
+    writeDword(data, 0x200 + 0x21, 0);
+    Registers block = call(0x2700, 0x200, 5);                  // block read of 5 records
+    EXPECT_EQ(low(block.ax), 1);
+    EXPECT_EQ(block.cx, 3);
+    EXPECT_EQ(bytes(0x400, 12), "aaaabbbbcccc");
+    call(0x1000, 0x200);
+
+    fcbFor("REC.DAT");
+    writeWord(data, 0x200 + 0x0E, 5);
+    EXPECT_EQ(low(call(0x2300, 0x200).ax), 0);                 // size in 5-byte records
+    EXPECT_EQ(readDword(data, 0x200 + 0x21), 3u);
+
+    fcbFor("REC.DAT");
+    // '?' takes the old name's character at its place: REC + blanks -> NEW, DAT -> D.
+    std::memcpy(hostAddress(data, 0x200 + 0x11), "NEW?????O?D", 11);
+    EXPECT_EQ(low(call(0x1700, 0x200).ax), 0);                 // rename with wildcards
+    EXPECT_TRUE(fs::exists(root + "/new.oad"));
+    fcbFor("NEW*.O?D");
+    EXPECT_EQ(low(call(0x1100, 0x200).ax), 0);                 // search first
+    EXPECT_EQ(bytes(0x401, 11), "NEW     OAD");
+    EXPECT_EQ(low(call(0x1200, 0x200).ax), 0xFF);              // no second match
+    EXPECT_EQ(low(call(0x1300, 0x200).ax), 0);                 // delete
+    EXPECT_EQ(low(call(0x1300, 0x200).ax), 0xFF);
+    EXPECT_TRUE(fs::is_empty(root));
+}
+
+TEST_F(Int21Test, FailedCallsLeaveTheirErrorFor59h) {
+    put(0, "NOSUCH.TXT");
+    Registers open = call(0x3D00, 0);
+    EXPECT_TRUE(carry(open));
+    EXPECT_EQ(open.ax, ERROR_FILE_NOT_FOUND);
+    Registers error = call(0x5900, 0, 0, 0);
+    EXPECT_EQ(error.ax, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(high(error.bx), 0x08);   // class: not found
+    Registers unknown = call(0xF000);
+    EXPECT_TRUE(carry(unknown));
+    EXPECT_EQ(unknown.ax, 1);
+    EXPECT_EQ(call(0x5900).ax, 1);
+}
+
+TEST_F(Int21Test, RegisterAnswersOfSmallServices) {
+    EXPECT_TRUE(call(0x4400, 0, 0, 1).dx & 0x80);              // stdout is a device
+    Registers count = call(0x6700, 0, 0, 20);                  // handle count within the table
+    EXPECT_FALSE(carry(count));
+    Registers commit = call(0x6800, 0, 0, 19);                 // commit a closed handle
+    EXPECT_TRUE(carry(commit));
+    EXPECT_EQ(commit.ax, ERROR_INVALID_HANDLE);
+    call(0x2560, 0x1234);                                      // 25h/35h round trip
+    Registers vector = call(0x3560);
+    EXPECT_EQ(vector.es, data);
+    EXPECT_EQ(vector.bx, 0x1234);
+}
+
+TEST_F(Int21Test, LargerHandleTableKeepsTheOpenHandles) {
+    uint16_t psp = currentPsp();
+    Registers grow = call(0x6700, 0, 0, 40);
+    ASSERT_FALSE(carry(grow));
+    EXPECT_EQ(readWord(psp, PSP_JFT_SIZE), 40);
+    put(0, "GROW.TXT");
+    Registers created = call(0x3C00, 0, 0);
+    ASSERT_FALSE(carry(created));
+    EXPECT_TRUE(call(0x4400, 0, 0, 1).dx & 0x80);              // the standard handles moved too
+    EXPECT_FALSE(carry(call(0x3E00, 0, 0, created.ax)));
+}
+
+}  // namespace
