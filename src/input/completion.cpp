@@ -76,7 +76,7 @@ void completeFileName(char* line, size_t length, size_t size) {
     }
 
     char common[CANDIDATE_SIZE] = {};
-    bool ambiguous = false;
+    bool haveCommon = false, ambiguous = false;
     bool found = forEachMatch(word.pattern, [&](const char* name, bool directory) {
         char candidate[CANDIDATE_SIZE];
         size_t n = 0;
@@ -84,8 +84,9 @@ void completeFileName(char* line, size_t length, size_t size) {
             candidate[n] = lowerCase ? lowerAscii(name[n]) : name[n];
         candidate[n++] = directory ? '\\' : ' ';
         candidate[n] = '\0';
-        if (common[0] == '\0' && !ambiguous) {
+        if (!haveCommon) {
             std::memcpy(common, candidate, n + 1);
+            haveCommon = true;
             return;
         }
         for (size_t i = 0; common[i] != '\0'; ++i) {

@@ -180,7 +180,14 @@ void writeCpuRegisters(const Registers& r) {
 }
 
 RunEnd runCpu(Registers& registers) {
-    if (!engine || depth >= MAX_DEPTH) {
+    // The engine is opened when the first code runs: most shell runs start no program, and
+    // opening it costs more than the rest of the boot.
+    if (!initialiseCpu()) {
+        writeAddress("The CPU engine cannot be started", registers.cs, registers.ip);
+        terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
+        return RunEnd::Fault;
+    }
+    if (depth >= MAX_DEPTH) {
         writeAddress("Programs nested too deeply", registers.cs, registers.ip);
         terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
         return RunEnd::Fault;
@@ -256,7 +263,7 @@ bool unwinding() { return depth >= unwindLevel; }
 
 CpuState* saveCpuState() {
     CpuState* state = new CpuState;
-    if (uc_context_alloc(engine, &state->context) == UC_ERR_OK)
+    if (engine && uc_context_alloc(engine, &state->context) == UC_ERR_OK)
         uc_context_save(engine, state->context);
     else
         state->context = nullptr;

@@ -206,7 +206,6 @@ bool raiseBreakInterrupt() {
 }
 
 bool initialiseInterrupts() {
-    if (!initialiseCpu()) return false;
     // A new boot: nothing the engine translated from the memory before holds any more.
     invalidateCode(0, MEMORY_SIZE);
     writeStub(ROM_SENTINEL_OFFSET, 0xFF);

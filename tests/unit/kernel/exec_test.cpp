@@ -172,6 +172,7 @@ TEST_F(ExecTest, ProgramsEndWithTheirCodeAndOutputAndFreeTheirMemory) {
         {"ARGS.COM", " a:x.c *.b", 0, "tail 10 [ a:x.c *.b]\r\nfcb1 1:X       C  \r\nfcb2 0:????????B  \r\n"},
         {"ARGS.COM", "", 0, "tail 0 []\r\nfcb1 0:           \r\nfcb2 0:           \r\n"},
         {"HELLOEXE.EXE", "", 40, "Hello from an EXE\r\n"},
+        {"IDLE.COM", "", 5, ""},
         {"HOOK21.COM", "", 3, "chained\r\nchained\r\nchained\r\n"},
         {"RUNCMD.COM", " C:\\EXITCODE.COM 9", 9, "exit 9 kind 0\r\n"},
         {"RUNCMD.COM", " RUNCMD.COM RUNCMD.COM EXITCODE.COM 12", 12,
