@@ -43,6 +43,8 @@ const char* bootMachine(const MachineConfig& config) {
     if (!psp) return "no room in DOS memory for the shell's environment";
     initialiseStandardHandles(psp);
     setCurrentPsp(psp);
+    // As for any program, the disk transfer area starts over the command tail.
+    setDta({psp, PSP_COMMAND_TAIL});
     return nullptr;
 }
 

@@ -1,30 +1,22 @@
-; WHERE.COM: prints where DOS loaded it: "psp XXXX size YYYY env ZZZZ", its PSP segment, the
-; size of its memory block in paragraphs and its environment segment, all in hex; ends with 0.
+; WHERE.COM: prints where DOS loaded it and its environment, as areas of memory:
+; "program AREA, environment AREA" (see where.inc); ends with 0.
         org 100h
+area_base equ 0
 start:
-        mov dx, t_psp
+        mov dx, t_program
         call print_dollar
         mov ax, cs
-        call print_hex4
-        mov dx, t_size
-        call print_dollar
-        mov ax, cs
-        dec ax
-        mov es, ax
-        mov ax, [es:3]
-        call print_hex4
-        mov dx, t_env
+        call print_area
+        mov dx, t_environment
         call print_dollar
         mov ax, [2Ch]
-        call print_hex4
-        mov dx, t_crlf
-        call print_dollar
+        call print_area
+        call print_crlf
         mov ax, 4C00h
         int 21h
 
-t_psp   db "psp $"
-t_size  db " size $"
-t_env   db " env $"
-t_crlf  db 13, 10, "$"
+t_program     db "program $"
+t_environment db ", environment $"
 
+%include "where.inc"
 %include "dos.inc"

@@ -1,7 +1,7 @@
 ; format: exe
 ; WHEREEXE.EXE: an .EXE that asks for little memory (4 KB at most beyond its image), so DOS
-; can place it in a small block; prints "psp XXXX size YYYY env ZZZZ" like WHERE.COM and
-; ends with 0.
+; can place it in a small block; prints "program AREA size XXXX, environment AREA" with the
+; areas of where.inc and its block size in hex paragraphs; ends with 0.
         bits 16
 header:
         dw 'MZ'
@@ -22,14 +22,15 @@ header:
 header_paragraphs equ ($ - header) / 16
 
 image:
+area_base equ image
 code_start equ $ - image
         mov bx, ds                  ; the PSP
         push cs
         pop ds
-        mov dx, t_psp - image
+        mov dx, t_program - image
         call print_dollar
         mov ax, bx
-        call print_hex4
+        call print_area
         mov dx, t_size - image
         call print_dollar
         mov ax, bx
@@ -37,19 +38,20 @@ code_start equ $ - image
         mov es, ax
         mov ax, [es:3]
         call print_hex4
-        mov dx, t_env - image
+        mov dx, t_environment - image
         call print_dollar
         mov es, bx
         mov ax, [es:2Ch]
-        call print_hex4
+        call print_area
         call print_crlf
         mov ax, 4C00h
         int 21h
 
-t_psp   db "psp $"
-t_size  db " size $"
-t_env   db " env $"
+t_program     db "program $"
+t_size        db " size $"
+t_environment db ", environment $"
 
+%include "where.inc"
 %include "dos.inc"
         align 16, db 0
 stack_start:

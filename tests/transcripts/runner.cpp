@@ -129,7 +129,9 @@ bool parseCases(const char* fileName, std::vector<Case>& cases) {
             words >> kind >> first >> second;
             target = nullptr;
             argsBlock = false;
-            lineEnd = "\r\n";
+            // Blocks of DOS bytes end their lines in CR LF; "lf" marks host text (LF only).
+            lineEnd = second == "lf" || (kind != "file" && kind != "after" && first == "lf")
+                          ? "\n" : "\r\n";
             if (kind == "args") {
                 argsBlock = true;
                 current->hasArgs = true;
@@ -416,17 +418,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR\n");
         return 2;
     }
-    std::string kelvash = argv[1];
-    if (kelvash[0] != '/') {
+    auto absolute = [](std::string path) {
         char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) kelvash = std::string(cwd) + "/" + kelvash;
-    }
+        if (path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+        return path;
+    };
+    std::string kelvash = absolute(argv[1]);
+    std::string programs = absolute(argv[3]);
     std::vector<Case> cases;
     if (!parseCases(argv[2], cases)) return 2;
     int passed = 0, failed = 0;
     for (const auto& c : cases) {
         std::string report;
-        if (runCase(kelvash, c, argv[3], report)) {
+        if (runCase(kelvash, c, programs, report)) {
             ++passed;
         } else {
             ++failed;
