@@ -24,6 +24,7 @@ void fillSlot(int16_t& slot, uint16_t handle) {
 }  // namespace
 
 uint16_t commandCtty(char* arguments) {
+    adoptRedirectionState();
     char* name = arguments ? skipDelimiters(arguments) : nullptr;
     if (name != nullptr) trimTrailingDelimiters(name);
     if (name == nullptr || *name == '\0') {

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "commands/memory_regions.h"
+#include "context/context.h"
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
@@ -82,6 +83,10 @@ uint16_t findLoadable(const char* program, const char* arguments, const char** p
 // Runs the program. Its exit code, or the error of an EXEC that failed, becomes errorLevel as
 // for any program; only the failure to start it is the command's own status.
 uint16_t runWithExitCode(const char* path, const char* arguments) {
+    // Parking the context would free its block after the blocking, and the program could
+    // then be loaded into it.
+    uint16_t parking = parkContextDuringExec;
+    parkContextDuringExec = 0;
     uint16_t previous = kernel::lastExitCode();
     kernel::setLastExitCode(EXIT_CODE_UNSET);
     if (residentModuleSegment != 0)
@@ -89,6 +94,7 @@ uint16_t runWithExitCode(const char* path, const char* arguments) {
     uint16_t result = runProgram(path, arguments);
     installCtrlBreakHandler();
     envClearTrailer(0);
+    parkContextDuringExec = parking;
     bool started = kernel::lastExitCode() != EXIT_CODE_UNSET;
     if (!started) kernel::setLastExitCode(previous);
     setErrorLevel(result);

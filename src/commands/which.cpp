@@ -1,5 +1,6 @@
 // WHICH: for each name, the program file that running it would start.
-#include "dos/heap.h"
+#include <cstring>
+
 #include "dos/stream.h"
 #include "options/options.h"
 #include "shell/commands.h"
@@ -12,7 +13,8 @@ uint16_t commandWhich(char* arguments) {
     if (list == nullptr) return 2;
     for (char** word = list; *word != nullptr; ++word) {
         streamPuts(*word, standardOutput);
-        const char* found = findProgram(*word);
+        // A wildcard name never runs a program, so it names none.
+        const char* found = std::strpbrk(*word, "?*") ? nullptr : findProgram(*word);
         if (found != nullptr) streamPrintf(standardOutput, "\t%s", found);
         streamPutChar('\n', standardOutput);
     }

@@ -4,9 +4,12 @@
 #include "files/paths.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
+#include "shell/splitters.h"
 
 uint16_t commandTruename(char* arguments) {
-    // The text goes to DOS as it stands: no options, no quote removal.
+    // The text goes to DOS as it stands (no options, no quote removal), but for trailing
+    // blanks, which no DOS name can end with and a batch line easily carries.
+    if (arguments) trimTrailingBlanks(arguments);
     const char* path = (arguments && *arguments) ? arguments : ".";
     char* canonical = trueName(path);
     if (!canonical) {

@@ -1,35 +1,23 @@
-// TEMPORARY: weak stand-ins for the context store's history, a few lines kept in memory, so
-// that the editor links and its tests run before the store exists. The store's definitions
-// replace these at link time.
-#include "input/history_fallback.h"
-
+// TEMPORARY: weak stand-ins for the history functions of the context store, built on its item
+// operations, so that the editor links and its tests run before the store's own versions
+// exist. The store's definitions replace these at link time; then this file goes.
 #include <cstring>
 
-namespace {
-
-constexpr int KEPT = 16;
-constexpr size_t LONGEST = 255;
-char kept[KEPT][LONGEST + 1];
-int count = 0;
-
-}  // namespace
+#include "context/context.h"
+#include "dos/heap.h"
 
 __attribute__((weak)) uint16_t getHistoryEntry(int16_t relative, char* buffer, uint16_t size) {
-    if (relative >= 0 || -relative > count || size == 0) return 0;
-    const char* entry = kept[(count + relative) % KEPT];
-    size_t n = std::strlen(entry);
+    uint16_t number = contextRelative(TAG_HISTORY, relative);
+    char* value = nullptr;
+    if (number == NO_ITEM || size == 0 ||
+        contextFetch(false, TAG_HISTORY, number, &value) != FETCH_FOUND)
+        return 0;
+    size_t n = std::strlen(value);
     if (n > size_t(size - 1)) n = size - 1;
-    std::memcpy(buffer, entry, n);
+    std::memcpy(buffer, value, n);
     buffer[n] = '\0';
+    heapFree(value);
     return 1;
 }
 
-__attribute__((weak)) void addHistoryEntry(const char* line) {
-    if (count == KEPT) {
-        std::memmove(kept[0], kept[1], sizeof kept - sizeof kept[0]);
-        --count;
-    }
-    std::strncpy(kept[count], line, LONGEST);
-    kept[count][LONGEST] = '\0';
-    ++count;
-}
+__attribute__((weak)) void addHistoryEntry(const char* line) { contextPush(TAG_HISTORY, line); }

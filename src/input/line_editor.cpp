@@ -5,10 +5,10 @@
 
 #include <cstring>
 
+#include "context/context.h"
 #include "dos/dos_call.h"
 #include "dos/stream.h"
 #include "input/completion.h"
-#include "input/history_fallback.h"
 #include "input/prompt.h"
 #include "kernel/bios_data.h"
 #include "kernel/console.h"

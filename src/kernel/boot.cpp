@@ -10,6 +10,7 @@
 #include "country.h"
 #include "dos_data.h"
 #include "files.h"
+#include "filters.h"
 #include "handles.h"
 #include "interrupts.h"
 #include "machine.h"
@@ -39,6 +40,7 @@ const char* bootMachine(const MachineConfig& config) {
     initialiseInterrupts();
     initialiseConsole();
     if (const char* reason = initialiseDrives(config)) return reason;
+    initialiseFilters();
     uint16_t psp = createShellProcess(config);
     if (!psp) return "no room in DOS memory for the shell's environment";
     initialiseStandardHandles(psp);

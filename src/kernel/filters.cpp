@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "cpu.h"
 #include "files.h"
 #include "filters_io.h"
 #include "interrupts.h"
@@ -47,7 +48,7 @@ std::string_view commandTail() {
 void filterService(Registers& registers) {
     if (high(registers.ax) != FILTER_SERVICE_MARK) return;
     uint8_t code = runFilter(FilterId(low(registers.ax)), commandTail());
-    setLow(registers.ax, code);
+    if (!unwinding()) setLow(registers.ax, code);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "country.h"
+#include "cpu.h"
 #include "dos_errors.h"
 #include "files.h"
 #include "handles.h"
@@ -64,6 +65,7 @@ uint16_t readWhole(uint16_t handle, std::string& data) {
         uint16_t error = readHandle(handle, reinterpret_cast<uint8_t*>(piece.data()), READ_PIECE,
                                     done);
         if (error) return error;
+        if (unwinding()) return ERROR_READ_FAULT;   // Ctrl-Break ended the program meanwhile
         if (done == 0) return DOS_OK;
         std::string_view got(piece.data(), done);
         size_t end = got.find(CTRL_Z);
@@ -86,7 +88,9 @@ void put(FilterOutput& out, std::string_view text) {
     if (out.pending.size() >= WRITE_PIECE) flush(out);
 }
 
+// Once Ctrl-Break has ended the program, its handles are gone: nothing more is written.
 void flush(FilterOutput& out) {
+    if (unwinding()) out.failed = true;
     size_t start = 0;
     while (!out.failed && start < out.pending.size()) {
         uint16_t count = uint16_t(std::min<size_t>(out.pending.size() - start, WRITE_PIECE));
@@ -101,6 +105,7 @@ void flush(FilterOutput& out) {
 }
 
 void putError(std::string_view text) {
+    if (unwinding()) return;
     uint16_t done = 0;
     writeHandle(2, reinterpret_cast<const uint8_t*>(text.data()), uint16_t(text.size()), done);
 }

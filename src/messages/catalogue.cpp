@@ -9,7 +9,7 @@
 #include "dos/far_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
-#include "kernel/console.h"
+#include "input/line_editor.h"
 #include "kernel/memory.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
@@ -31,7 +31,7 @@ constexpr const char* OUT_OF_MEMORY = "Out of memory!\n";
 
 constexpr uint16_t OUT_OF_MEMORY_MESSAGE = 17;
 constexpr size_t ANSWER_BUFFER_SIZE = 129;
-constexpr uint8_t ANSWER_LIMIT = 127;   // DOS line input: 126 characters and the Enter
+constexpr size_t ANSWER_LIMIT = 128;   // the editor's size: at most 126 characters
 constexpr size_t PLACEHOLDER_SIZE = 17;
 constexpr uint16_t STRINGS_ALLOCATION = ALLOC_UPPER_FIRST | 2;   // 82h: last fit, upper first
 
@@ -105,30 +105,25 @@ bool askForLocation() {
     streamPuts(LOCATION_QUESTION, standardOutput);
     streamPuts("\n", standardOutput);
     streamFlush(standardOutput);
-    uint8_t* buffer = static_cast<uint8_t*>(heapAllocate(ANSWER_BUFFER_SIZE));
-    if (!buffer) {
+    char* answer = static_cast<char*>(heapAllocate(ANSWER_BUFFER_SIZE));
+    if (!answer) {
         streamPuts(OUT_OF_MEMORY_ERROR, standardError);
         streamFlush(standardError);
         return false;
     }
+    // The editor echoes what is typed and ends the line at Enter; with echo off it shows no
+    // prompt in front of the answer.
     uint16_t savedEcho = echoOn;
     echoOn = 0;
-    buffer[0] = ANSWER_LIMIT;
-    buffer[1] = 0;
-    kernel::consoleReadLine(buffer);
+    readCommandLine(answer, ANSWER_LIMIT);
     echoOn = savedEcho;
-    // DOS line input: max, count, text, CR. The text becomes a C string in place.
-    uint8_t length = buffer[1];
-    std::memmove(buffer, buffer + 2, length);
-    buffer[length] = 0;
-    char* answer = reinterpret_cast<char*>(buffer);
-    if (length == 0) {
-        heapFree(buffer);
+    if (answer[0] == 0) {
+        heapFree(answer);
         return false;
     }
     if (adoptShellPath(false, answer) == 0 && setEnvVariable("COMSPEC", shellPath) != 0)
         setEnvVariable("COMSPEC", nullptr);   // shellFileName falls back to the shell path
-    heapFree(buffer);
+    heapFree(answer);
     return true;
 }
 
@@ -199,18 +194,4 @@ char* fetchMessage(uint16_t id) {
     }
     streamPuts(OUT_OF_MEMORY, standardOutput);
     return nullptr;
-}
-
-// TEMPORARY FALLBACK until start-up's adoptShellPath is linked into the shell library: the
-// strong definition there replaces this one. It only checks the file and adopts the text as
-// given (no absolute path, no directory completion).
-__attribute__((weak)) uint16_t adoptShellPath(bool verbose, const char* path) {
-    uint16_t valid = isValidShellFile(path);
-    if (valid != 0) return valid;
-    char* copy = heapDuplicate(path);
-    if (!copy) return 4;
-    heapFree(shellPath);
-    shellPath = copy;
-    swapExtensionOffset = 0;
-    return 0;
 }

@@ -21,12 +21,11 @@ break_exit:     stc                     ; 1Ch: Ctrl-Break exit for the programs 
                 retf
 
 ; On entry AH holds the error flags, AL the drive (0 = A), DI's low byte the error code and
-; BP:SI the device driver header. Every register but AL comes back unchanged.
+; BP:SI the device driver header. Every register but AL comes back unchanged (BP is only read).
 int24_entry:                            ; 1Eh
         push dx
         push es
         push ds
-        push bp
         push si
         push di
         push cx
@@ -38,8 +37,13 @@ int24_entry:                            ; 1Eh
         pop ds
         pop es                          ; ES too, for the string stores
         mov cx, ax                      ; CH: the flags, CL: the drive
-        mov bx, di                      ; BL: the error code
+        xchg ax, di                     ; AL: the error code
 
+        add al, INDEX_ERRORS
+        jnc .error_index
+        mov al, INDEX_HIGHEST
+.error_index:
+        mov [index_error], al           ; %3: the error
         mov di, index_operation
         mov al, ch
         and al, 1
@@ -49,12 +53,6 @@ int24_entry:                            ; 1Eh
         and al, 3
         add al, 4
         stosb                           ; %2: the area
-        mov al, bl
-        add al, INDEX_ERRORS
-        jnc .error_index
-        mov al, INDEX_HIGHEST
-.error_index:
-        stosb                           ; %3: the error
 
         mov di, name_text
         mov al, cl
@@ -80,7 +78,7 @@ int24_entry:                            ; 1Eh
         add si, 0Ah
         mov di, name_text
         mov bx, di                      ; where the name ends, trailing blanks cut
-        mov cx, 8
+        mov cx, 8                       ; the flags are not needed any more
 .copy_name:
         lodsb
         cmp al, ' '
@@ -93,8 +91,8 @@ int24_entry:                            ; 1Eh
         mov bx, di
 .blank:
         loop .copy_name
-        mov byte [es:bx], 0
-        mov dl, 3
+        mov [es:bx], cl                 ; CX is 0 after the loop
+        inc dx                          ; the device form
 .disk_device:
         push cs
         pop ds
@@ -110,30 +108,28 @@ int24_entry:                            ; 1Eh
         mov ax, [es:di]
         push ax
         mov al, [es:di + 2]
-        mov ah, al
-        mov [es:di], ax
+        stosb
+        stosb
 
         mov bl, dl
         call print_index
         call new_line
         mov bl, INDEX_ABORT
         call print_index
-        mov si, allowed_ignore          ; then ", " and each allowed option: %5, %6, %8
+        mov di, allowed_ignore          ; then ", " and each allowed option: %5, %6, %8
         mov al, '5'
 .option:
         cmp al, '7'                     ; Abort came first
         je .next_option
-        cmp byte [si], 0
+        cmp byte [di], 0
         je .next_option
         mov [option_template + 3], al
-        push si
         push ax
         mov si, option_template
         call print_text
         pop ax
-        pop si
 .next_option:
-        inc si
+        inc di
         inc al
         cmp al, '9'
         jne .option
@@ -143,6 +139,17 @@ int24_entry:                            ; 1Eh
 .read_key:
         mov ax, 0C07h
         int 21h
+        test al, al
+        jnz .lookup
+        ; A 0 is the first half of an extended key, or the end of the keyboard input when no
+        ; key follows it. Nobody is left to answer then: Fail (which DOS makes Abort where
+        ; Fail is not allowed), rather than ringing the bell forever.
+        mov ah, 0Bh
+        int 21h
+        mov bl, 3
+        test al, al
+        jz .answered
+.lookup:
         push cs
         pop es
         mov di, answer_keys
@@ -158,20 +165,18 @@ int24_entry:                            ; 1Eh
         call put_char
         jmp .read_key
 .answered:
-        mov cl, bl
-        call new_line
+        call new_line                   ; keeps BL
 
         les di, [handle_table]
         pop ax
         mov [es:di], ax
 
         pop ax
-        mov al, cl
+        mov al, bl
         pop bx
         pop cx
         pop di
         pop si
-        pop bp
         pop ds
         pop es
         pop dx
@@ -197,9 +202,9 @@ put_char:
 ; Prints text BL (above the highest index: the highest). Keeps SI.
 print_index:
         push si
-        cmp bl, [highest_index]
+        cmp bl, INDEX_HIGHEST
         jbe .known
-        mov bl, [highest_index]
+        mov bl, INDEX_HIGHEST
 .known:
         xor bh, bh
         shl bx, 1

@@ -10,7 +10,6 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "input/prompt.h"
-#include "kernel/filters.h"
 #include "messages/messages.h"
 #include "shell/dispatch.h"
 #include "shell/expand.h"
@@ -149,8 +148,7 @@ void runRedirected(char* line, LineFiles& files) {
 }  // namespace
 
 void executeLine(char* line, bool withRedirection) {
-    // Temporary: the system drive's filters are put in place here until boot does it.
-    kernel::initialiseFilters();
+    adoptRedirectionState();
     expandAliases(line, EXECUTE_LINE_CAPACITY);
     if (traceCount != 0 && !confirmLine(line)) return;
     ++lineDepth;

@@ -13,6 +13,19 @@ int16_t savedStdin = -1;
 int16_t savedStdout = -1;
 int lineDepth = 0;
 
+namespace {
+
+uint16_t statePsp = 0;   // the shell process the slots and the depth belong to
+
+}  // namespace
+
+void adoptRedirectionState() {
+    if (statePsp == ownPsp()) return;
+    statePsp = ownPsp();
+    savedStdin = savedStdout = -1;
+    lineDepth = 0;
+}
+
 bool isRedirectionChar(char ch) { return ch == '<' || ch == '>' || ch == '|'; }
 
 int parseRedirections(char* line, char** inputName, char** outputName, OutputMode* outputMode) {

@@ -26,3 +26,8 @@ void restoreStandardHandles();
 
 // Nonzero while executeLine runs a line; CTTY outside any line installs its handles at once.
 extern int lineDepth;
+
+// A secondary shell begins as a copy of its caller: the slots and the depth it finds belong to
+// the caller's process. Called on entry to executeLine and CTTY, this empties them when the
+// shell's own PSP is not the one they were filled for.
+void adoptRedirectionState();

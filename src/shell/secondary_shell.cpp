@@ -1,7 +1,8 @@
 // Secondary shells: EXEC of the shell's own file runs the shell again in a forked copy of this
 // process, on the new PSP. The copy starts from fresh shell state; at its end it sends back
-// what DOS keeps globally (drive, directories, clock, flags, code page), which the caller
-// applies, and its exit code becomes the child's.
+// what DOS keeps globally (drive, directories, clock, flags, code page) and what the console
+// holds of the shared host input and screen, which the caller applies, and its exit code
+// becomes the child's.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "kernel/clock.h"
+#include "kernel/console.h"
 #include "kernel/exec.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -33,6 +35,10 @@ struct GlobalDosState {
     kernel::ClockState clock;
     uint8_t driveValid[DRIVE_COUNT];
     char directories[DRIVE_COUNT][DIRECTORY_SIZE];   // without drive and leading '\'
+    // The host input is shared: keys the copy took (or read ahead) must not come again.
+    kernel::KeyboardState keyboard;
+    uint8_t cursorRow;
+    uint8_t cursorColumn;
 };
 
 int reportPipe = -1;
@@ -44,6 +50,8 @@ GlobalDosState captureState() {
     uint16_t system = 0;
     if (dosGetCodePage(state.codePage, system) != 0) state.codePage = 0;
     state.clock = kernel::clockState();
+    state.keyboard = kernel::keyboardState();
+    kernel::getCursorPosition(state.cursorRow, state.cursorColumn);
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
         if (!dosDriveValid(uint8_t(drive))) continue;
         if (dosGetCurrentDirectory(uint8_t(drive + 1), state.directories[drive]) == 0)
@@ -62,6 +70,8 @@ void applyState(const GlobalDosState& state) {
     dosSelectDrive(state.currentDrive);
     dosSetBreakChecking(state.breakChecking != 0);
     kernel::setClockState(state.clock);
+    kernel::setKeyboardState(state.keyboard);
+    kernel::setCursorPosition(state.cursorRow, state.cursorColumn);
     uint16_t active = 0, system = 0;
     if (state.codePage != 0 && dosGetCodePage(active, system) == 0 && active != state.codePage) {
         dosSetCodePage(state.codePage);

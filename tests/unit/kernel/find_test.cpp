@@ -190,7 +190,8 @@ TEST_F(FindTest, DeletingWhileSearchingSkipsNothing) {
 TEST_F(FindTest, SystemDriveListsItsFiles) {
     const uint8_t bytes[] = {0xCD, 0x20};
     ASSERT_TRUE(registerSystemFile("SORT.COM", bytes));
-    EXPECT_EQ(found("Z:\\*.*", 0x16), (Names{"COMMAND.COM", "SORT.COM"}));
+    // The boot puts the filters beside the shell; SORT.COM registered again replaces its own.
+    EXPECT_EQ(found("Z:\\*.*", 0x16), (Names{"COMMAND.COM", "FIND.COM", "MORE.COM", "SORT.COM"}));
     EXPECT_EQ(found("Z:\\S*.COM", 0), Names{"SORT.COM"});
     FindRecord record;
     ASSERT_EQ(findFirst("Z:\\SORT.COM", 0, reinterpret_cast<uint8_t*>(&record)), DOS_OK);

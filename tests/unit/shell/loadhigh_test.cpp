@@ -283,8 +283,9 @@ TEST_F(Fragments, AMinimumBlocksTheSmallerBlocksBeforeTheFirstThatIsLargeEnough)
 }
 
 TEST_F(LoadHigh, LoadFixLeavesNoFreePlaceBelowTheLowLine) {
-    // A hole low in memory, so that more than one block is needed.
-    uint16_t hole = allocateDosMemory(0x20, 0);
+    // A hole low in memory in front of a used block: it is taken whole as one block, and the
+    // free memory behind the used block up to the line as another.
+    uint16_t hole = allocateDosMemory(0x300, 0);
     uint16_t keep = allocateDosMemory(0x10, 0);
     ASSERT_NE(hole, 0);
     ASSERT_NE(keep, 0);
@@ -292,7 +293,7 @@ TEST_F(LoadHigh, LoadFixLeavesNoFreePlaceBelowTheLowLine) {
     std::vector<Block> before = freeBlocks();
 
     ASSERT_EQ(fillLowMemory(state), LOAD_DONE);
-    EXPECT_GE(state.blocked.count, 2);
+    EXPECT_EQ(state.blocked.count, 2);
     uint16_t probe = allocateDosMemory(1, 0);
     EXPECT_GE(probe, 0x1000);
     releaseDosBlock(probe);

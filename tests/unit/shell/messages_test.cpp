@@ -252,11 +252,12 @@ TEST_F(Messages, MissingCatalogueAsksForALocationAndGivesPlaceholders) {
     useShell("C:\\IMAGE.COM");
     typeKeys("\n");
     std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(95), "String #95\n"); });
-    EXPECT_EQ(shown, LOCATION_TEXT);
+    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "\r\n") << "the empty answer ends its line";
     EXPECT_EQ(stringsSegment(), 0);
-    // With the catalogue missing, message 17 cannot be had at all.
+    // The loader gave up, so the next fetch asks again; at the end of the input the answer is
+    // empty. With the catalogue missing, message 17 cannot be had at all.
     shown = captureHandle(1, [&] { EXPECT_EQ(fetchMessage(17), nullptr); });
-    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "Out of memory!\r\n");
+    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "\r\nOut of memory!\r\n");
 }
 
 TEST_F(Messages, LocationDialogAdoptsTheFileGiven) {
@@ -265,7 +266,7 @@ TEST_F(Messages, LocationDialogAdoptsTheFileGiven) {
     useShell("C:\\IMAGE.COM");
     typeKeys("C:\\GOOD.COM\n");
     std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(41), "Must specify ON or OFF.\n"); });
-    EXPECT_EQ(shown, LOCATION_TEXT);
+    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "C:\\GOOD.COM\r\n") << "the answer is echoed";
     EXPECT_STREQ(getEnvVariable("COMSPEC"), "C:\\GOOD.COM");
 }
 
@@ -274,7 +275,7 @@ TEST_F(Messages, LocationDialogRefusesADeviceAndAsksAgain) {
     useShell("C:\\IMAGE.COM");
     typeKeys("NUL\n\n");
     std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(12), "String #12\n"); });
-    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + LOCATION_TEXT);
+    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "NUL\r\n" + LOCATION_TEXT + "\r\n");
 }
 
 TEST_F(Messages, LocationDialogCompletesADirectoryWithTheShellName) {
@@ -380,7 +381,7 @@ TEST_F(Messages, SwapTwinIsReadWhileItExists) {
 TEST_F(Messages, ShellPathServesUntilComspecIsStored) {
     shellFile("shell.com", builtBlocks());
     shellPath = heapDuplicate("C:\\SHELL.COM");
-    useShell("C:\\ELSEWHERE.COM");
+    ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\ELSEWHERE.COM"), 0);
     shellInitialising = true;
     EXPECT_STREQ(shellFileName(), "C:\\SHELL.COM");
     shellInitialising = false;
@@ -521,7 +522,8 @@ TEST_F(Messages, AskUserWithoutQuestionTextOrCatalogue) {
     useShell("C:\\IMAGE.COM");
     typeKeys("");
     std::string shown = captureHandle(1, [] { EXPECT_EQ(askUser(113, "A"), PromptAnswer::None); });
-    EXPECT_EQ(shown, LOCATION_TEXT) << "no question is asked with a placeholder";
+    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "\r\n")
+        << "no question is asked with a placeholder";
 }
 
 TEST_F(Messages, ReadKeyGivesExtendedKeysAndMarksCtrlC) {

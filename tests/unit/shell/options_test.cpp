@@ -98,7 +98,9 @@ TEST_F(Options, OptionWordsSplitIntoTheirParts) {
         EXPECT_EQ(calls[0].letter, c.letter) << c.word;
         EXPECT_EQ(calls[0].polarity, c.polarity) << c.word;
         EXPECT_EQ(calls[0].hasArgument, c.argument != nullptr) << c.word;
-        if (c.argument) EXPECT_EQ(calls[0].argument, c.argument) << c.word;
+        if (c.argument) {
+            EXPECT_EQ(calls[0].argument, c.argument) << c.word;
+        }
     }
 }
 
@@ -216,17 +218,24 @@ TEST_F(Options, LeadingScannerStopsAtTheFirstOtherWord) {
         const char* text;
         const char* rest;
         int16_t status;
-        std::string letters;
+        const char* names;   // the names the handler was given, each followed by '|'
     };
     const Case cases[] = {
-        {"/A /B rest /C", "rest /C", OPTION_ACCEPTED, "AB"},
-        {"  /A/B,rest", "rest", OPTION_ACCEPTED, "AB"},
+        {"/A /B rest /C", "rest /C", OPTION_ACCEPTED, "A|B|"},
+        {"  /A/B rest", "rest", OPTION_ACCEPTED, "A|B|"},
+        {",;=/A rest", "rest", OPTION_ACCEPTED, "A|"},
+        // A word that begins with a slash does not end at ',', ';' or '=': the whole tail is
+        // the name of the second option.
+        {"/A/B,rest", "", OPTION_ACCEPTED, "A|B,rest|"},
+        {"/A=1,2 rest", "rest", OPTION_ACCEPTED, "A|"},
         {"rest /A", "rest /A", OPTION_ACCEPTED, ""},
-        {"/A /X rest", "/X rest", OPTION_FAILED, "AX"},
-        {"/A ", "", OPTION_ACCEPTED, "A"},
+        {"rest,/A", "rest,/A", OPTION_ACCEPTED, ""},
+        {"/A /X rest", "/X rest", OPTION_FAILED, "A|X|"},
+        {"/A ", "", OPTION_ACCEPTED, "A|"},
         {"", "", OPTION_ACCEPTED, ""},
-        {"\"/A\" rest", "rest", OPTION_ACCEPTED, "A"},
+        {"\"/A\" rest", "rest", OPTION_ACCEPTED, "A|"},
         {"/- rest", "/- rest", OPTION_FAILED, ""},
+        {"/ rest", "rest", OPTION_ACCEPTED, ""},
     };
     for (const Case& c : cases) {
         calls.clear();
@@ -235,9 +244,9 @@ TEST_F(Options, LeadingScannerStopsAtTheFirstOtherWord) {
         captureHandle(2, [&] { status = skipLeadingOptions(&position, recordingHandler); });
         EXPECT_EQ(status, c.status) << c.text;
         EXPECT_STREQ(position, c.rest) << c.text;
-        std::string letters;
-        for (const Call& call : calls) letters += call.letter;
-        EXPECT_EQ(letters, c.letters) << c.text;
+        std::string names;
+        for (const Call& call : calls) names += call.name + "|";
+        EXPECT_EQ(names, c.names) << c.text;
     }
     handlerAnswer = OPTION_STOP;   // the shell's /C ends option reading
     char text[] = "/C dir /W";

@@ -1,0 +1,110 @@
+// The context block's life: created at start-up with a status item per accounted tag, parked
+// on the heap while an external program runs, and brought back (possibly at another segment).
+#include <cstring>
+
+#include "context/context.h"
+#include "context/context_fallback.h"
+#include "dos/dos_memory.h"
+#include "dos/environment.h"
+#include "dos/far_memory.h"
+#include "dos/heap.h"
+#include "messages/messages.h"
+#include "shell/startup.h"
+
+uint16_t parkContextDuringExec = 1;
+bool contextEverCreated = false;
+
+namespace {
+
+// Creation writes a status item for these tags, in this order.
+constexpr uint8_t STATUS_TAGS[] = {TAG_BATCH_NESTING, TAG_ALIASES, TAG_HISTORY,
+                                   TAG_DIRECTORY_STACK};
+
+constexpr uint16_t CONTEXT_POLICY = ENV_STARTUP_POLICY;   // last fit, upper memory first
+
+// Start-up falls back to its restart point with these statuses.
+constexpr int STATUS_NO_BLOCK = 4;
+constexpr int STATUS_NO_STATUS_ITEMS = 5;
+
+char* parkedCopy = nullptr;
+uint16_t parkedBytes = 0;
+
+// The status item's value: the low and high byte of (limit OR 8001h), neither of them 0.
+void statusValue(char* value, uint16_t limit) {
+    uint16_t word = uint16_t(limit | 0x8001);
+    value[0] = char(word & 0xFF);
+    value[1] = char(word >> 8);
+    value[2] = '\0';
+}
+
+}  // namespace
+
+uint16_t allocateContext(uint32_t bytes) {
+    uint16_t savedPolicy = environmentPolicy;
+    environmentPolicy = CONTEXT_POLICY;
+    uint16_t segment = envAllocateBlock(bytes);
+    environmentPolicy = savedPolicy;
+    if (segment == 0) errorDosMemory();
+    return segment;
+}
+
+uint16_t createContextBlock() {
+    contextEverCreated = true;
+    for (uint8_t tag = FIRST_TAG; tag <= LAST_TAG; ++tag) {
+        ContextTagState& state = *contextTagState(tag);
+        state.current = state.lastNumber = state.firstNumber = 0;
+    }
+    uint32_t size = contextBlockSize(contextTagState(TAG_BATCH_NESTING)->limit,
+                                     contextTagState(TAG_ALIASES)->limit,
+                                     contextTagState(TAG_HISTORY)->limit,
+                                     contextTagState(TAG_DIRECTORY_STACK)->limit);
+    if (size > CONTEXT_SIZE_CEILING) {
+        errorContextTooLarge(size, CONTEXT_SIZE_CEILING);
+        size = CONTEXT_SIZE_CEILING;
+    }
+    uint16_t segment = allocateContext(size);
+    if (segment == 0) return STATUS_NO_BLOCK;
+    contextSegment = segment;
+    for (uint8_t tag : STATUS_TAGS) {
+        char value[3];
+        statusValue(value, contextTagState(tag)->limit);
+        if (contextStore(tag, 0, value) != CONTEXT_OK) {
+            errorContextStatus();
+            return STATUS_NO_STATUS_ITEMS;
+        }
+    }
+    return 0;
+}
+
+void createContext() {
+    uint16_t status = createContextBlock();
+    if (status != 0) abandonShell(status);
+}
+
+bool contextParked() { return parkedCopy != nullptr; }
+
+void parkContext() {
+    if (contextSegment == 0 || parkContextDuringExec == 0 || parkedCopy != nullptr) return;
+    uint16_t bytes = dosBlockBytes(contextSegment);
+    char* copy = static_cast<char*>(heapAllocate(bytes));
+    if (copy == nullptr) return;   // the block stays where it is
+    nearFromFar(copy, {contextSegment, 0}, bytes);
+    releaseDosBlock(contextSegment);
+    parkedCopy = copy;
+    parkedBytes = bytes;
+}
+
+void restoreContext() {
+    if (parkedCopy == nullptr) return;
+    uint16_t segment = allocateContext(parkedBytes);
+    if (segment == 0) {
+        heapFree(parkedCopy);
+        parkedCopy = nullptr;
+        contextSegment = 0;
+        abandonShell(STATUS_NO_BLOCK);
+    }
+    farFromNear({segment, 0}, parkedCopy, parkedBytes);
+    heapFree(parkedCopy);
+    parkedCopy = nullptr;
+    contextSegment = segment;
+}
