@@ -35,22 +35,6 @@ void writeNewline() { streamPutChar('\n', standardOutput); }
 
 }  // namespace
 
-__attribute__((weak)) void readCommandLine(char* buffer, size_t size) {
-    uint8_t request[2 + 256];
-    request[0] = uint8_t(std::min<size_t>(size, 255));
-    request[1] = 0;
-    streamFlush(standardOutput);
-    kernel::consoleReadLine(request);
-    size_t count = std::min<size_t>(request[1], size - 1);
-    std::memcpy(buffer, request + 2, count);
-    buffer[count] = '\0';
-    // Buffered input echoes the CR only; the line feed is the shell's, written the same way.
-    Registers registers;
-    registers.ax = 0x0200;
-    registers.dx = '\n';
-    dosCall(registers);
-}
-
 uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
     for (;;) {
         lineFromKeyboard = 0;
@@ -74,7 +58,6 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
                     return 0;
                 }
                 lineFromKeyboard = 1;
-                showPrompt();
                 readCommandLine(buffer, LINE_BUFFER_SIZE - 1);
                 line = buffer;
                 traceCount = 0;   // single-stepping ends at the keyboard

@@ -11,5 +11,5 @@
 uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine);
 
 // Reads one keyboard line of at most size - 1 characters into buffer (NUL-terminated, no line
-// end). This version uses DOS buffered input, which echoes; the line editor replaces it.
+// end), showing the prompt first: the line editor (src/input/line_editor.cpp).
 void readCommandLine(char* buffer, size_t size);

@@ -63,6 +63,12 @@ GlobalDosState captureState() {
 void applyState(const GlobalDosState& state) {
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
         if (!state.driveValid[drive]) continue;
+        // Only what the child changed: touching a drive without a disk would raise a
+        // critical error here.
+        char current[DIRECTORY_SIZE];
+        if (dosGetCurrentDirectory(uint8_t(drive + 1), current) == 0 &&
+            std::strcmp(current, state.directories[drive]) == 0)
+            continue;
         char path[DIRECTORY_SIZE + 4];
         std::snprintf(path, sizeof path, "%c:\\%s", 'A' + drive, state.directories[drive]);
         dosChangeDirectory(path);

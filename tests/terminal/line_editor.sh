@@ -39,10 +39,16 @@ wait_row() {
 }
 keys() { t send-keys -t editor "$@"; }
 text() { t send-keys -t editor -l -- "$1"; }
-# A fresh screen with the prompt on row 1.
+# Esc, then a wait until the line on ROW is empty: a key sent right after a lone Esc would
+# make an escape sequence of it.
+escape() {
+    keys Escape
+    wait_row "$1" 'C:\>' || fail "Esc did not clear row $1"
+}
+# A fresh screen: CLS, its empty line, the prompt on row 2.
 fresh() {
     text "CLS"; keys Enter
-    wait_row 1 'C:\>' || fail "CLS did not bring the prompt to the top"
+    wait_row 2 'C:\>' || fail "CLS did not bring the prompt to the top"
 }
 
 mkdir -p "$work/c/wren"
@@ -59,25 +65,25 @@ fresh
 
 # Cursor keys and insertion: the typed character goes in at the cursor.
 text "ECHO wrld"; keys Left Left Left; text "o"
-wait_row 1 'C:\>ECHO world' || fail "insert after Left"
-keys Home; text "@"
-wait_row 1 'C:\>@ECHO world' || fail "insert after Home"
+wait_row 2 'C:\>ECHO world' || fail "insert after Left"
+keys Home; text " "
+wait_row 2 'C:\> ECHO world' || fail "insert after Home"
 keys Enter
 wait_for 'world' || fail "the edited line did not run"
 
 # Overstrike after Ins, back to insert after a second Ins; Del and End.
 fresh
 text "ECHO abcd"; keys Left Left Left Left IC; text "xy"; keys IC; text "-"
-wait_row 1 'C:\>ECHO xy-cd' || fail "overstrike then insert"
+wait_row 2 'C:\>ECHO xy-cd' || fail "overstrike then insert"
 keys Home Right Right Right Right Right DC DC
-wait_row 1 'C:\>ECHO -cd' || fail "Del inside the line"
+wait_row 2 'C:\>ECHO -cd' || fail "Del inside the line"
 keys End; text "!"; keys Enter
 wait_for '-cd!' || fail "End then typing"
 
 # Backspace inside the line closes the gap.
 fresh
 text "ECHO abXc"; keys Left BSpace
-wait_row 1 'C:\>ECHO abc' || fail "Backspace inside the line"
+wait_row 2 'C:\>ECHO abc' || fail "Backspace inside the line"
 keys Enter
 wait_for 'abc' || fail "the line after Backspace"
 
@@ -87,74 +93,74 @@ text "ECHO first"; keys Enter
 text "ECHO second"; keys Enter
 fresh
 keys Up
-wait_row 1 'C:\>CLS' || fail "Up: newest entry"
+wait_row 2 'C:\>CLS' || fail "Up: newest entry"
 keys Up Up
-wait_row 1 'C:\>ECHO first' || fail "Up Up Up: third newest"
+wait_row 2 'C:\>ECHO first' || fail "Up Up Up: third newest"
 keys Down
-wait_row 1 'C:\>ECHO second' || fail "Down"
+wait_row 2 'C:\>ECHO second' || fail "Down"
 keys Down Down
-wait_row 1 'C:\>' || fail "Down past the newest gives an empty line"
-keys Escape
+wait_row 2 'C:\>' || fail "Down past the newest gives an empty line"
 
 # The template: F3 completes from the newest line, F1 copies one character, F5 starts over.
 fresh
 text "ECHO tpl"; keys Enter
 text "EC"; keys F3
-wait_row 4 'C:\>ECHO tpl' || fail "F3 after EC"
-keys Escape F1 F1 F1
-wait_row 4 'C:\>ECH' || fail "F1 F1 F1"
+wait_row 5 'C:\>ECHO tpl' || fail "F3 after EC"
+escape 5
+keys F1 F1 F1
+wait_row 5 'C:\>ECH' || fail "F1 F1 F1"
 keys Right F3 F5
-wait_row 4 'C:\>@' || fail "F5 marks the line with @"
+wait_row 5 'C:\>@' || fail "F5 marks the line with @"
 keys F3
-wait_row 5 '    ECHO tpl' || fail "F3 after F5 on the new row"
+wait_row 6 '    ECHO tpl' || fail "F3 after F5 on the new row"
 keys Enter
 wait_for 'tpl' || fail "the line from F5 and F3"
 
 # Esc and Ctrl-C clear the line (the prompt stays).
 fresh
-text "ECHO junk"; keys Escape
-wait_row 1 'C:\>' || fail "Esc did not clear the line"
+text "ECHO junk"; wait_row 2 'C:\>ECHO junk'
+escape 2
 text "ECHO more"; keys C-c
-wait_row 1 'C:\>' || fail "Ctrl-C did not clear the line"
+wait_row 2 'C:\>' || fail "Ctrl-C did not clear the line"
 text "ECHO kept"; keys Enter
 wait_for 'kept' || fail "typing after Ctrl-C"
 
 # Tab completes the last word; Tab Tab lists, then shows prompt and line again.
 fresh
 text "TYPE rea"; keys Tab
-wait_row 1 'C:\>TYPE readme.txt' || fail "Tab with one match"
+wait_row 2 'C:\>TYPE readme.txt' || fail "Tab with one match"
 keys Enter
 wait_for 'readme text' || fail "the completed line"
 fresh
 text "TYPE ab"; keys Tab
-wait_row 1 'C:\>TYPE ab' || fail "Tab with two matches"
+wait_row 2 'C:\>TYPE ab' || fail "Tab with two matches"
 keys Tab
-wait_row 2 'AB1.TXT       AB2.TXT' || fail "Tab Tab listing"
-wait_row 3 'C:\>TYPE ab' || fail "prompt and line after the listing"
+wait_row 3 'AB1.TXT       AB2.TXT' || fail "Tab Tab listing"
+wait_row 4 'C:\>TYPE ab' || fail "prompt and line after the listing"
 text "2"; keys Tab Enter
 wait_for 'two' || fail "completion after the listing"
 fresh
 text "DIR w"; keys Tab
-wait_row 1 'C:\>DIR wren\' || fail "Tab on a directory adds a backslash"
-keys Escape
+wait_row 2 'C:\>DIR wren\' || fail "Tab on a directory adds a backslash"
+escape 2
 
 # Wrapping: Backspace in column 1 takes the last character of the row above.
 fresh
 text "ECHO $(printf 'a%.0s' $(seq 31))"
-wait_row 1 "C:\\>ECHO $(printf 'a%.0s' $(seq 31))" || fail "a full first row"
+wait_row 2 "C:\\>ECHO $(printf 'a%.0s' $(seq 31))" || fail "a full first row"
 keys BSpace; text "Z"
-wait_row 1 "C:\\>ECHO $(printf 'a%.0s' $(seq 30))Z" || fail "Backspace at column 1 of a wrapped line"
+wait_row 2 "C:\\>ECHO $(printf 'a%.0s' $(seq 30))Z" || fail "Backspace at column 1 of a wrapped line"
 text "tail"
-wait_row 2 'tail' || fail "typing on into the second row"
+wait_row 3 'tail' || fail "typing on into the second row"
 keys Left Left Left Left Left; text "Y"
-wait_row 1 "C:\\>ECHO $(printf 'a%.0s' $(seq 30))Y" || fail "insert before the wrap"
-wait_row 2 'Ztail' || fail "the second row after an insert before the wrap"
-keys Escape
+wait_row 2 "C:\\>ECHO $(printf 'a%.0s' $(seq 30))Y" || fail "insert before the wrap"
+wait_row 3 'Ztail' || fail "the second row after an insert before the wrap"
+escape 2
 
 # Scrolling: a line that runs off the last row moves the start of the line up with the screen;
 # Home and insertion still land on it.
 fresh
-for _ in $(seq 11); do keys Enter; done
+for _ in $(seq 10); do keys Enter; done
 wait_row 12 'C:\>' || fail "the prompt on the last row"
 long="ECHO $(printf 'b%.0s' $(seq 34))"
 text "$long"

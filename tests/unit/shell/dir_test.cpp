@@ -187,6 +187,16 @@ TEST_F(Dir, VolumeLabelIsShownWithoutItsDot) {
     EXPECT_EQ(run(commandVol, "c:").out.rfind(" Volume in drive C is DATA\r\n V", 0), 0);
 }
 
+TEST_F(Dir, DateOrderComparesTheTimeOnTheSameDay) {
+    writeDatedFile("work/t/evening.txt", "e", 2020, 3, 4, 17, 0);
+    writeDatedFile("work/t/night.txt", "n", 2020, 3, 4, 0, 30);
+    writeDatedFile("work/t/before.txt", "b", 2020, 3, 3, 23, 59);
+    EXPECT_EQ(run(commandDir, "/B /OD WORK\\T").out,
+              "BEFORE.TXT   \r\nNIGHT.TXT    \r\nEVENING.TXT  \r\n");
+    EXPECT_EQ(run(commandDir, "/B /O-D WORK\\T").out,
+              "EVENING.TXT  \r\nNIGHT.TXT    \r\nBEFORE.TXT   \r\n");
+}
+
 TEST_F(Dir, BreakPendingStopsBeforeAnyOutput) {
     makeTree();
     breakCount = 1;
