@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "context/context.h"
+#include "dos/dos_memory.h"
 #include "dos/environment.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
@@ -83,31 +84,8 @@ uint16_t listItem(void* argument, uint16_t segment, uint16_t offset) {
     return 0;
 }
 
-}  // namespace
-
-ContextTagState* contextTagState(uint8_t tag) {
-    if (tag < FIRST_TAG || tag > LAST_TAG) return nullptr;
-    return &tagStates[tag - FIRST_TAG];
-}
-
-uint16_t contextItemCount(uint8_t tag) {
-    const ContextTagState* state = contextTagState(tag);
-    if (state == nullptr || state->lastNumber <= state->firstNumber) return 0;
-    return uint16_t(state->lastNumber - state->firstNumber);
-}
-
-void contextItemName(char* buffer, uint8_t tag, uint16_t number) {
-    if (number == 0) {
-        buffer[0] = char(tag);
-        buffer[1] = '\0';
-    } else {
-        std::snprintf(buffer, CONTEXT_NAME_SIZE, "%c%04x", tag, unsigned(number));
-    }
-}
-
-uint16_t contextSet(uint8_t tag, const char* name, const char* value) {
-    ContextTagState* state = contextTagState(tag);
-    if (contextSegment == 0 || state == nullptr) return CONTEXT_MISSING;
+// contextSet on an existing block and a valid tag.
+uint16_t setEntry(ContextTagState* state, uint8_t tag, const char* name, const char* value) {
     int32_t need = value != nullptr ? int32_t(std::strlen(name) + std::strlen(value) + 2) : 0;
     uint16_t existing = envFindEntry(contextSegment, name);
     if (existing != ENV_NOT_FOUND) need -= entryLength(contextSegment, existing);
@@ -137,6 +115,37 @@ uint16_t contextSet(uint8_t tag, const char* name, const char* value) {
     if (need >= 0) state->current = uint16_t(state->current + need);
     else subtractCurrent(*state, uint16_t(-need));
     return CONTEXT_OK;
+}
+
+}  // namespace
+
+ContextTagState* contextTagState(uint8_t tag) {
+    if (tag < FIRST_TAG || tag > LAST_TAG) return nullptr;
+    return &tagStates[tag - FIRST_TAG];
+}
+
+uint16_t contextItemCount(uint8_t tag) {
+    const ContextTagState* state = contextTagState(tag);
+    if (state == nullptr || state->lastNumber <= state->firstNumber) return 0;
+    return uint16_t(state->lastNumber - state->firstNumber);
+}
+
+void contextItemName(char* buffer, uint8_t tag, uint16_t number) {
+    if (number == 0) {
+        buffer[0] = char(tag);
+        buffer[1] = '\0';
+    } else {
+        std::snprintf(buffer, CONTEXT_NAME_SIZE, "%c%04x", tag, unsigned(number));
+    }
+}
+
+uint16_t contextSet(uint8_t tag, const char* name, const char* value) {
+    ContextTagState* state = contextTagState(tag);
+    if (contextSegment == 0 || state == nullptr) return CONTEXT_MISSING;
+    checkHeap();   // the block edits check the memory chain themselves
+    uint16_t result = setEntry(state, tag, name, value);
+    checkHeap();
+    return result;
 }
 
 uint16_t contextStore(uint8_t tag, uint16_t number, const char* value) {

@@ -58,7 +58,7 @@ struct Editor {
     uint16_t key = 0;
     uint16_t previousKey = 0;
     bool done = false;
-    char pattern[TEMPLATE_SIZE] = {};   // the template
+    char templateLine[TEMPLATE_SIZE] = {};   // what F1 and F3 copy from
 };
 
 // --- Screen ---------------------------------------------------------------------------------
@@ -212,8 +212,8 @@ void pressDelete(Editor& e) {
 }
 
 void pressF1(Editor& e) {
-    if (std::strlen(e.pattern) <= e.cursor || e.cursor >= e.limit) return;
-    e.line[e.cursor] = e.pattern[e.cursor];
+    if (std::strlen(e.templateLine) <= e.cursor || e.cursor >= e.limit) return;
+    e.line[e.cursor] = e.templateLine[e.cursor];
     streamPutChar(uint8_t(e.line[e.cursor]), standardOutput);
     if (++e.cursor > e.length) {
         e.length = e.cursor;
@@ -256,11 +256,11 @@ void pressInsert(Editor& e) {
 }
 
 void pressF3(Editor& e) {
-    size_t end = std::strlen(e.pattern);
+    size_t end = std::strlen(e.templateLine);
     if (end > e.limit) end = e.limit;
     if (end <= e.length) return;
     gotoXY(placeOf(e.length));
-    std::memcpy(e.line + e.length, e.pattern + e.length, end - e.length);
+    std::memcpy(e.line + e.length, e.templateLine + e.length, end - e.length);
     writeText(e.line + e.length, end - e.length);
     e.line[end] = '\0';
     e.length = e.cursor = end;
@@ -268,7 +268,7 @@ void pressF3(Editor& e) {
 }
 
 void pressF5(Editor& e) {
-    copyText(e.pattern, e.line, TEMPLATE_SIZE - 1);
+    copyText(e.templateLine, e.line, TEMPLATE_SIZE - 1);
     clearEditLine(e.line, e.size, editOrigin);
     streamPutChar('@', standardOutput);
     if (editOrigin.row >= lastScreenRow()) streamPutChar('\n', standardOutput);
@@ -283,18 +283,18 @@ void pressUp(Editor& e) {
     int16_t wanted = int16_t(e.historyPosition - 1);
     if (!getHistoryEntry(wanted, entry, TEMPLATE_SIZE)) return;
     e.historyPosition = wanted;
-    std::memcpy(e.pattern, entry, sizeof entry);
+    std::memcpy(e.templateLine, entry, sizeof entry);
     clearEditLine(e.line, e.size, editOrigin);
-    copyText(e.line, e.pattern, e.limit);
+    copyText(e.line, e.templateLine, e.limit);
     showNewLine(e);
     // The template offers the next older entry; the shown one stays when there is none.
     if (wanted > INT16_MIN && getHistoryEntry(int16_t(wanted - 1), entry, TEMPLATE_SIZE))
-        std::memcpy(e.pattern, entry, sizeof entry);
+        std::memcpy(e.templateLine, entry, sizeof entry);
 }
 
 void pressDown(Editor& e) {
     if (e.historyPosition == 0) return;
-    copyText(e.pattern, e.line, TEMPLATE_SIZE - 1);
+    copyText(e.templateLine, e.line, TEMPLATE_SIZE - 1);
     clearEditLine(e.line, e.size, editOrigin);
     ++e.historyPosition;
     // Back at 0 there is no entry and the line stays empty.
@@ -406,7 +406,7 @@ void readCommandLine(char* buffer, size_t size) {
     e.limit = size >= 2 ? size - 2 : 0;
     std::memset(buffer, 0, size);
     showCursorShape(true);
-    if (!getHistoryEntry(-1, e.pattern, TEMPLATE_SIZE)) e.pattern[0] = '\0';
+    if (!getHistoryEntry(-1, e.templateLine, TEMPLATE_SIZE)) e.templateLine[0] = '\0';
 
     while (!e.done) {
         e.key = nextKey();

@@ -20,6 +20,7 @@
 #include "devices.h"
 #include "files.h"
 #include "host_paths.h"
+#include "parked_files.h"
 
 namespace kernel {
 
@@ -80,9 +81,18 @@ uint16_t openLocated(const Located& where, uint8_t mode, uint16_t& handle) {
     uint8_t access = mode & OPEN_ACCESS_MASK;
     if (access != 0 && isReadOnly(where)) return ERROR_ACCESS_DENIED;
     int flags = d->readOnly || access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-    int fd = openBeneath(drive, where.hostRelative, flags);
+    // Files opened for reading come back from the parked ones when nothing has changed.
+    bool parkable = access == 0 && !where.entry->symlink;
+    int fd = parkable ? takeParkedFile(where) : -1;
+    bool reused = fd >= 0;
+    if (!reused) fd = openBeneath(drive, where.hostRelative, flags);
     if (fd < 0) return hostError();
-    return bindFile(fd, drive, mode, where.entry->shortName, handle);
+    uint16_t error = bindFile(fd, drive, mode, where.entry->shortName, handle);
+    if (error != DOS_OK || !parkable) return error;
+    SystemFile* file = fileOfHandle(handle);
+    file->rewindPending = reused;
+    noteReadOrigin(int(file - systemFiles), where, reused);
+    return DOS_OK;
 }
 
 // Creates the final component of `where`, or truncates it when it exists; the handle is opened

@@ -12,6 +12,7 @@
 #include "critical_error.h"
 #include "devices.h"
 #include "dos_errors.h"
+#include "parked_files.h"
 #include "process.h"
 
 namespace kernel {
@@ -44,14 +45,24 @@ void release(uint8_t index) {
     SystemFile& file = systemFiles[index];
     if (file.references > 0) --file.references;
     if (file.references > 0) return;
-    if (file.kind == FileKind::File && file.hostFd >= 0) close(file.hostFd);
+    if (file.kind == FileKind::File && file.hostFd >= 0 && !parkClosedFile(index, file.hostFd))
+        close(file.hostFd);
     file = SystemFile{};
+}
+
+// A reused host file takes its DOS position 0 at its first use; false when that fails.
+bool settlePosition(SystemFile& file) {
+    if (!file.rewindPending) return true;
+    if (lseek(file.hostFd, 0, SEEK_SET) != 0) return false;
+    file.rewindPending = false;
+    return true;
 }
 
 bool mayRead(const SystemFile& file) { return (file.openMode & OPEN_ACCESS_MASK) != 1; }
 bool mayWrite(const SystemFile& file) { return (file.openMode & OPEN_ACCESS_MASK) != 0; }
 
 uint16_t readFile(SystemFile& file, uint8_t* buffer, uint16_t count, uint16_t& done) {
+    if (!settlePosition(file)) return dosErrorFromErrno(errno);
     size_t total = 0;
     while (total < count) {
         ssize_t n = read(file.hostFd, buffer + total, count - total);
@@ -67,6 +78,7 @@ uint16_t readFile(SystemFile& file, uint8_t* buffer, uint16_t count, uint16_t& d
 
 // Count 0 cuts the file (or extends it) at the current position, as DOS does.
 uint16_t writeFileOnce(SystemFile& file, const uint8_t* buffer, uint16_t count, uint16_t& done) {
+    if (!settlePosition(file)) return dosErrorFromErrno(errno);
     if (count == 0) {
         off_t position = lseek(file.hostFd, 0, SEEK_CUR);
         if (position < 0 || ftruncate(file.hostFd, position) != 0) return dosErrorFromErrno(errno);
@@ -175,8 +187,12 @@ uint16_t seekHandle(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& p
         position = 0;
         return DOS_OK;
     }
+    // A reused host file is at 0 for DOS whatever its host offset: a move from the current
+    // position is one from the start. Until a move succeeds it stays at 0.
+    if (file->rewindPending && origin == 1) origin = 0;
     constexpr int WHENCE[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     off_t result = lseek(file->hostFd, offset, WHENCE[origin]);
+    if (result >= 0) file->rewindPending = false;
     if (result < 0) {
         // Before the start of the file: DOS takes the position as an unsigned number.
         if (errno != EINVAL) return dosErrorFromErrno(errno);
@@ -236,6 +252,9 @@ void inheritHandles(uint16_t parentPsp, uint16_t childPsp) {
     for (uint16_t h = 0; h < child.size; ++h) {
         uint8_t index = h < parent.size ? parent.entries[h] : JFT_CLOSED;
         if (validIndex(index) && !(systemFiles[index].openMode & OPEN_NO_INHERIT)) {
+            // A child may run in a copy of this process sharing the host offset, so the
+            // position must be real before it starts.
+            if (systemFiles[index].kind == FileKind::File) settlePosition(systemFiles[index]);
             child.entries[h] = index;
             ++systemFiles[index].references;
         } else {
@@ -254,6 +273,7 @@ void closeAllHandles(uint16_t psp) {
 }
 
 void initialiseStandardHandles(uint16_t psp) {
+    resetParkedFiles();
     for (SystemFile& file : systemFiles) {
         if (file.kind == FileKind::File && file.hostFd >= 0) close(file.hostFd);
         file = SystemFile{};

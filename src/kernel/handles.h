@@ -38,6 +38,7 @@ struct SystemFile {
     uint8_t drive = 0;             // 0 = A
     bool readOnlyDrive = false;    // writes raise the write-protect critical error
     char name[13] = {};            // 8.3 name as DOS sees it, for diagnostics
+    bool rewindPending = false;    // a reused host file: DOS is at 0, the host offset is stale
 };
 
 extern SystemFile systemFiles[SYSTEM_FILE_ENTRIES];

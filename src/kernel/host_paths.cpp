@@ -18,15 +18,13 @@
 #include "dos_errors.h"
 #include "drives.h"
 #include "files.h"
+#include "parked_files.h"
 
 namespace kernel {
 
 namespace {
 
 constexpr size_t LISTING_CACHE_SIZE = 64;
-// A listing built this soon after its directory's last change is not trusted again: a change
-// within the same timestamp tick would not show in the modification time.
-constexpr int64_t SETTLE_NANOSECONDS = 100'000'000;
 
 struct CachedListing {
     ListingRef listing;
@@ -158,7 +156,7 @@ bool stillCurrent(const Listing& listing, const Drive& d) {
                 : fstatat(d.rootFd, listing.hostRelative.c_str(), &st, 0);
     return r == 0 && st.st_ino == listing.inode && st.st_dev == listing.device &&
            nanoseconds(st.st_mtim) == listing.mtime &&
-           listing.builtAt - listing.mtime >= SETTLE_NANOSECONDS &&
+           listing.builtAt - listing.mtime >= TIMESTAMP_SETTLE_NANOSECONDS &&
            listing.codePage == activeCodePage();
 }
 
@@ -224,9 +222,13 @@ ListingRef listingOf(uint8_t drive, const std::string& hostRelative) {
 
 void invalidateListing(uint8_t drive, const std::string& hostRelative) {
     listingCache.erase(cacheKey(drive, hostRelative));
+    dropParkedFiles(drive, hostRelative);
 }
 
-void clearListingCache() { listingCache.clear(); }
+void clearListingCache() {
+    listingCache.clear();
+    dropAllParkedFiles();
+}
 
 uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     DosPath result;

@@ -15,6 +15,10 @@
 
 namespace kernel {
 
+// A host timestamp this close to the moment it was read is not trusted to show a later change:
+// a change within the same timestamp tick would leave it as it was.
+constexpr int64_t TIMESTAMP_SETTLE_NANOSECONDS = 100'000'000;
+
 struct DirectoryEntry {
     std::string hostName;
     ShortName shortName;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "batch/batch.h"
+#include "context/context.h"
 #include "dos/country_info.h"
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
@@ -128,7 +129,9 @@ uint16_t runProgram(const char* path, const char* arguments) {
     parameters.fcb2 = {segment, FCB2_OFFSET};
     streamFlush(standardOutput);
     streamFlush(standardError);
+    parkContext();
     uint16_t result = kernel::execProgram(path, parameters);
+    restoreContext();
     // The program may have read ahead of the shell on handle 0.
     streamDiscardInput(standardInput);
     return childExitCode(result);

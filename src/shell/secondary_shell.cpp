@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "batch/batch.h"
+#include "context/context.h"
 #include "dos/country_info.h"
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
@@ -113,6 +114,13 @@ void resetShellState(uint16_t psp) {
     residentModuleSegment = 0;
     shellInitialising = true;
     batchChain = nullptr;   // the caller's batch files are not this shell's
+    // The caller's context block is parked on the heap for this EXEC; this copy of the
+    // process drops it so that start-up makes the child's own, in the memory DOS would give.
+    if (contextParked()) {
+        restoreContext();
+        releaseDosBlock(contextSegment);
+    }
+    contextSegment = 0;
     resetStartupState();
     initialiseStandardStreams();
     shellEndHandler = endSecondaryShell;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <strings.h>
 
+#include "context/context.h"
 #include "dos/dos_call.h"
 #include "dos/environment.h"
 #include "dos/far_memory.h"
@@ -351,7 +352,7 @@ uint16_t startShell() {
             return 4;
         }
     }
-    // The context block comes with the context store.
+    createContext();
     uint16_t entry = kernel::readWord(residentModuleSegment, MODULE_INT24_ENTRY_WORD);
     dosSetVector(0x24, {residentModuleSegment, entry});
 

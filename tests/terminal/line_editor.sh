@@ -5,7 +5,7 @@
 # bottom. Each check sends keys and compares rows of the pane.
 # Arguments: the kelvash binary and the build directory (unused here).
 set -u
-kelvash=${1:?kelvash binary}
+kelvash=$(realpath -- "${1:?kelvash binary}")
 [ -x "$kelvash" ] || { echo "FAIL: $kelvash not built"; exit 1; }
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 

@@ -200,7 +200,7 @@ TEST_F(Context, FetchWithoutHeapKeepsTheItem) {
     std::vector<void*> taken;
     while (void* block = heapAllocate(256)) taken.push_back(block);
     while (void* block = heapAllocate(16)) taken.push_back(block);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 2; ++i) {
         heapFree(taken.back());
         taken.pop_back();
     }

@@ -267,6 +267,14 @@ TEST_F(LineEditor, EchoOnShowsThePromptFirst) {
     EXPECT_EQ(editOrigin.column, 5);
 }
 
+TEST_F(LineEditor, OverstrikeLastsOneLineOnly) {
+    EXPECT_EQ(edit("ab{Home}{Ins}x{Enter}"), "xb");
+    uint8_t start = 0, end = 0;
+    kernel::getCursorShape(start, end);
+    EXPECT_EQ(end - start, 1) << "the underline cursor comes back at the end of the line";
+    EXPECT_EQ(edit("ab{Home}x{Enter}"), "xab");   // and the next line starts in insert mode
+}
+
 TEST_F(LineEditor, BackspaceAtColumnOneTakesTheEndOfTheRowAbove) {
     EXPECT_EQ(edit("ab{BS}{Enter}", {79, 3}), "a");
     EXPECT_EQ(shown, "ab \r\n");

@@ -268,6 +268,7 @@ TEST_F(Messages, LocationDialogAdoptsTheFileGiven) {
     std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(41), "Must specify ON or OFF.\n"); });
     EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "C:\\GOOD.COM\r\n") << "the answer is echoed";
     EXPECT_STREQ(getEnvVariable("COMSPEC"), "C:\\GOOD.COM");
+    EXPECT_EQ(echoOn, 1) << "echo is off only while the answer is read";
 }
 
 TEST_F(Messages, LocationDialogRefusesADeviceAndAsksAgain) {
@@ -278,6 +279,16 @@ TEST_F(Messages, LocationDialogRefusesADeviceAndAsksAgain) {
     EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "NUL\r\n" + LOCATION_TEXT + "\r\n");
 }
 
+TEST_F(Messages, LocationAnswerHoldsAtMost126Characters) {
+    shellFile("image.com", "");
+    useShell("C:\\IMAGE.COM");
+    typeKeys(std::string(130, 'A') + "\n\n");
+    std::string shown = captureHandle(1, [&] { fetched(12); });
+    EXPECT_EQ(shown, std::string(LOCATION_TEXT) + std::string(126, 'A') + "\r\n" + LOCATION_TEXT +
+                         "\r\n")
+        << "the characters past the limit are refused";
+}
+
 TEST_F(Messages, LocationDialogCompletesADirectoryWithTheShellName) {
     shellFile("image.com", "");
     shellFile("command.com", builtBlocks());
@@ -285,6 +296,24 @@ TEST_F(Messages, LocationDialogCompletesADirectoryWithTheShellName) {
     typeKeys("C:\\\n");
     captureHandle(1, [&] { EXPECT_EQ(fetched(12), "File not found.\n"); });
     EXPECT_STREQ(getEnvVariable("COMSPEC"), "C:\\COMMAND.COM");
+}
+
+TEST_F(Messages, NoDosMemoryForTheCatalogueHasItsOwnLineThenTheDialog) {
+    shellFile("shell.com", builtBlocks());
+    useShell("C:\\SHELL.COM");
+    std::vector<uint16_t> taken;
+    for (;;) {
+        uint16_t largest = allocateDosMemory(0xFFFF, ALLOC_QUERY | ALLOC_UPPER_FIRST);
+        if (largest == 0) break;
+        uint16_t segment = allocateDosMemory(largest, ALLOC_UPPER_FIRST);
+        if (segment == 0) break;
+        taken.push_back(segment);
+    }
+    typeKeys("\n");
+    std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(95), "String #95\n"); });
+    EXPECT_EQ(shown, std::string("[Out of memory loading STRINGS.]\r\n") + LOCATION_TEXT + "\r\n");
+    for (uint16_t segment : taken) releaseDosBlock(segment);
+    EXPECT_EQ(fetched(95), "ECHO is %s\n") << "the next fetch loads it";
 }
 
 TEST_F(Messages, WrongCookieAtTheEndHidesEveryBlockBeforeIt) {
