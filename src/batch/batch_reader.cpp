@@ -1,6 +1,8 @@
 // The batch line reader: the next line of the innermost batch file or FOR loop. A batch file
 // is opened for each read and closed before its line runs, with only the offset of the next
-// line kept, so the commands it runs may edit, move or delete it.
+// line kept, so the commands it runs may edit, move or delete it. The bytes read are kept
+// between reads while the kernel vouches, by the file's stamp at each open, that the file
+// still holds them, so a batch file that nothing touches is not read again line by line.
 #include <cctype>
 #include <cstring>
 
@@ -8,7 +10,7 @@
 #include "batch/for_loop.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
-#include "dos/stream.h"
+#include "kernel/handles.h"
 #include "messages/messages.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"
@@ -16,30 +18,104 @@
 
 namespace {
 
-constexpr char CONTROL_Z = 0x1A;
+constexpr int CONTROL_Z = 0x1A;
+constexpr size_t WINDOW_SIZE = 4096;   // more than a line, so that a line needs one fill at most
+constexpr size_t WINDOW_COUNT = 2;     // a batch file and the one it calls
+
+// Bytes of a batch file from `start` on. Kept from one open to the next only when both opens
+// gave the same stamp; otherwise it serves the open that filled it and is then stale.
+struct Window {
+    bool stamped = false;          // `stamp` says what file state the bytes belong to
+    kernel::FileStamp stamp;
+    int32_t start = 0;
+    uint32_t length = 0;           // 0: nothing read yet
+    bool reachesEnd = false;       // the fill ended early: the file ends at start + length
+    uint64_t lastUse = 0;
+    uint8_t bytes[WINDOW_SIZE];
+};
+
+Window windows[WINDOW_COUNT];
+uint64_t windowUses = 0;
+
+// The batch file while one read is in progress.
+struct OpenBatch {
+    uint16_t handle = 0;
+    int32_t hostOffset = 0;    // where the handle stands: 0 when opened, then after each fill
+    Window* window = nullptr;
+};
+
+// The window whose bytes this open may use: one filled under the same stamp, else the least
+// recently used one, emptied.
+Window* windowFor(uint16_t handle) {
+    kernel::FileStamp stamp;
+    bool stamped = kernel::openedFileStamp(handle, stamp);
+    Window* chosen = &windows[0];
+    for (Window& window : windows) {
+        if (stamped && window.stamped && window.length > 0 && window.stamp == stamp) {
+            window.lastUse = ++windowUses;
+            return &window;
+        }
+        if (window.lastUse < chosen->lastUse) chosen = &window;
+    }
+    chosen->stamped = stamped;
+    chosen->stamp = stamp;
+    chosen->length = 0;
+    chosen->reachesEnd = false;
+    chosen->lastUse = ++windowUses;
+    return chosen;
+}
+
+// Moves the handle to `offset` unless it stands there; false when the offset cannot be reached.
+bool moveTo(OpenBatch& file, int32_t offset) {
+    if (offset == file.hostOffset) return true;
+    uint32_t reached = 0;
+    if (dosSeek(file.handle, 0, offset, reached) != 0 || reached != uint32_t(offset)) return false;
+    file.hostOffset = offset;
+    return true;
+}
+
+// The window holds the byte at `offset`, or knows that the file ends before it.
+bool covers(const Window& window, int32_t offset) {
+    if (window.length == 0 || offset < window.start) return false;
+    return uint32_t(offset - window.start) < window.length || (window.stamped && window.reachesEnd);
+}
+
+// The byte at `offset` of the open file, or -1 at its end or on a failure. The bytes are read
+// as the stream of a runtime would read them: a window at a time, moving the handle only when
+// the offset is not where it stands.
+int byteAt(OpenBatch& file, int32_t offset) {
+    Window& window = *file.window;
+    if (!covers(window, offset)) {
+        window.length = 0;
+        uint16_t done = 0;
+        if (!moveTo(file, offset) ||
+            dosRead(file.handle, window.bytes, uint16_t(WINDOW_SIZE), done) != 0 || done == 0)
+            return -1;
+        window.start = offset;
+        window.length = done;
+        window.reachesEnd = done < WINDOW_SIZE;
+        file.hostOffset = offset + done;
+    }
+    uint32_t into = uint32_t(offset - window.start);
+    return into < window.length ? window.bytes[into] : -1;
+}
 
 enum class ReadResult : uint8_t { Line, TooLong, End };
 
-// Reads one line of at most size - 1 characters into buffer, with the text-mode rules over
-// a binary stream so that the bytes taken can be counted: LF, CR or CR LF end a line, Ctrl-Z
-// ends the file (it is left unread, so the next read ends at once). `taken` grows by the
-// bytes consumed.
-ReadResult readLine(Stream* file, char* buffer, size_t size, int32_t& taken) {
+// Reads one line of at most size - 1 characters from `position` into buffer, with the
+// text-mode rules: LF, CR or CR LF end a line, Ctrl-Z ends the file (it is left unread, so the
+// next read ends at once). `position` moves past the bytes consumed.
+ReadResult readLine(OpenBatch& file, char* buffer, size_t size, int32_t& position) {
     size_t length = 0;
     for (;;) {
-        int ch = streamGetChar(file);
+        int ch = byteAt(file, position);
         if (ch < 0 || ch == CONTROL_Z) {
-            if (ch == CONTROL_Z) streamUngetChar(ch, file);
             buffer[length] = '\0';
             return length == 0 ? ReadResult::End : ReadResult::Line;
         }
-        ++taken;
+        ++position;
         if (ch == '\n' || ch == '\r') {
-            if (ch == '\r') {
-                int after = streamGetChar(file);
-                if (after == '\n') ++taken;
-                else if (after >= 0) streamUngetChar(after, file);
-            }
+            if (ch == '\r' && byteAt(file, position) == '\n') ++position;
             buffer[length] = '\0';
             return ReadResult::Line;
         }
@@ -70,60 +146,48 @@ bool labelMatches(const char* afterColon, const char* label) {
     return *q == '\0';
 }
 
-// Opens the head context's file and places it at the next line; false when the file cannot
-// be opened or the position cannot be reached (the caller ends the batch file).
-bool openBatchFile(BatchContext* context) {
-    context->file = openStream(context->name, "rb");
-    if (context->file == nullptr) {
+// Opens the head context's file for this read and places it at the next line (at the start
+// when it is to restart). False when the context is to end: the file cannot be opened
+// (message 21, unless it went after its last line) or the offset cannot be reached.
+bool openBatchFile(BatchContext* context, OpenBatch& file) {
+    int handle = dosOpen(context->name, OPEN_READ);
+    if (handle < 0) {
         // A batch file that deleted itself on its last line ends quietly.
         if (!context->atEnd || context->restart) errorBatchFileNotFound(context->name);
         return false;
     }
-    context->fileOpen = 1;
+    file.handle = uint16_t(handle);
+    file.hostOffset = 0;
+    file.window = windowFor(file.handle);
     if (context->restart) {
         context->restart = 0;
         context->lineNumber = 0;
         context->position = 0;
         return true;
     }
-    uint32_t reached = 0;
-    return context->position == 0 ||
-           (dosSeek(context->file->handle, 0, context->position, reached) == 0 &&
-            reached == static_cast<uint32_t>(context->position));
-}
-
-// Rewinds a file that is already open (GOTO while the file is being read).
-bool rewindBatchFile(BatchContext* context) {
-    uint32_t reached = 0;
-    streamDiscardInput(context->file);
-    if (dosSeek(context->file->handle, 0, 0, reached) != 0) return false;
-    context->restart = 0;
-    context->lineNumber = 0;
-    context->position = 0;
-    return true;
+    if (covers(*file.window, context->position) || moveTo(file, context->position)) return true;
+    dosClose(file.handle);
+    return false;
 }
 
 enum class Found : uint8_t { Line, ContextEnded };
 
-// Reads lines of the head batch file until one is to run; on ContextEnded the context has
-// been removed.
-Found findNextLine(BatchContext* context, char* buffer, size_t size, char*& line,
-                   uint16_t& echoOut) {
+// Reads lines of the head batch file until one is to run. The file is closed either way; on
+// ContextEnded the context has been removed.
+Found findNextLine(BatchContext* context, OpenBatch& file, char* buffer, size_t size,
+                   char*& line, uint16_t& echoOut) {
     for (;;) {
         ++context->lineNumber;
-        if (checkBreak(BREAK_BATCH_LINE)) {
-            popBatchContext();
-            return Found::ContextEnded;
-        }
-        ReadResult result = readLine(context->file, buffer, size, context->position);
-        if (result == ReadResult::End) {
-            popBatchContext();
-            return Found::ContextEnded;
-        }
+        // The terminate-batch question may wait while the file is changed: read it afresh.
+        bool mayAsk = breakCount != 0;
+        uint16_t stop = checkBreak(BREAK_BATCH_LINE);
+        if (mayAsk) file.window->length = 0;
+        if (stop) break;
+        ReadResult result = readLine(file, buffer, size, context->position);
+        if (result == ReadResult::End) break;
         if (result == ReadResult::TooLong) {
             errorBatchLineTooLong(context->lineNumber, context->name);
-            popBatchContext();
-            return Found::ContextEnded;
+            break;
         }
         size_t length = std::strlen(buffer);
         while (length > 0 && isWhiteSpace(buffer[length - 1])) buffer[--length] = '\0';
@@ -144,11 +208,14 @@ Found findNextLine(BatchContext* context, char* buffer, size_t size, char*& line
             echoOut = echoOn;
         }
         line = text;
-        int after = streamGetChar(context->file);
+        int after = byteAt(file, context->position);
         context->atEnd = after < 0 || after == CONTROL_Z;
-        if (after >= 0) streamUngetChar(after, context->file);
+        dosClose(file.handle);
         return Found::Line;
     }
+    dosClose(file.handle);
+    popBatchContext();
+    return Found::ContextEnded;
 }
 
 }  // namespace
@@ -167,21 +234,12 @@ char* readBatchLine(uint16_t& echoOut, char* buffer, size_t size) {
             }
             continue;
         }
-        if (context->file == nullptr) {
-            if (!openBatchFile(context)) {
-                popBatchContext();
-                continue;
-            }
-        } else if (context->restart && !rewindBatchFile(context)) {
+        OpenBatch file;
+        if (!openBatchFile(context, file)) {
             popBatchContext();
             continue;
         }
-        if (findNextLine(context, buffer, size, line, echoOut) == Found::ContextEnded) continue;
-    }
-    if (batchChain != nullptr && batchChain->fileOpen) {
-        closeStream(batchChain->file);
-        batchChain->file = nullptr;
-        batchChain->fileOpen = 0;
+        findNextLine(context, file, buffer, size, line, echoOut);
     }
     return line;
 }

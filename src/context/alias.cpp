@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "context/context.h"
-#include "context/context_fallback.h"
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "dos/near_strings.h"
@@ -53,7 +52,7 @@ const char* findAliasDefinition(const char* name) {
 uint16_t commandAlias(char* arguments) {
     char* text = arguments;
     if (skipLeadingOptions(&text, nullptr) != OPTION_ACCEPTED) return 1;
-    if (!ensureContextBlock()) return CONTEXT_MISSING;
+    if (contextSegment == 0) return CONTEXT_MISSING;
     if (*text == '\0') {
         envForEach(contextSegment, listAlias, nullptr);
         return 0;

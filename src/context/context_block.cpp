@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "context/context.h"
-#include "context/context_fallback.h"
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
 #include "dos/far_memory.h"
@@ -12,7 +11,6 @@
 #include "shell/startup.h"
 
 uint16_t parkContextDuringExec = 1;
-bool contextEverCreated = false;
 
 namespace {
 
@@ -49,7 +47,6 @@ uint16_t allocateContext(uint32_t bytes) {
 }
 
 uint16_t createContextBlock() {
-    contextEverCreated = true;
     for (uint8_t tag = FIRST_TAG; tag <= LAST_TAG; ++tag) {
         ContextTagState& state = *contextTagState(tag);
         state.current = state.lastNumber = state.firstNumber = 0;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "context/context.h"
-#include "context/context_fallback.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
@@ -63,7 +62,6 @@ uint16_t changeDirectory(const char* text, bool selectDrive, const char* command
         errorSyntax(nullptr);   // "Syntax error.\n"
         status = 1;
     } else {
-        ensureContextBlock();
         char* target = words[0];
         cutTrailingBackslashes(target);
         char* lastDirectory = nullptr;
@@ -84,7 +82,6 @@ uint16_t commandCdd(char* arguments) { return changeDirectory(arguments, true, "
 uint16_t commandPushd(char* arguments) {
     char* directory = currentDirectoryReported(0);
     if (directory == nullptr) return 1;
-    ensureContextBlock();
     uint16_t pushed = contextPush(TAG_DIRECTORY_STACK, directory);
     heapFree(directory);
     if (pushed != CONTEXT_OK) return 1;
@@ -109,6 +106,5 @@ uint16_t commandPopd(char* arguments) {
 }
 
 uint16_t commandDirs(char*) {
-    ensureContextBlock();
     return contextList(TAG_DIRECTORY_STACK, MSG_DIRECTORY_STACK_EMPTY) == 0 ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "context/context.h"
-#include "context/context_fallback.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "input/prompt.h"
@@ -46,7 +45,7 @@ uint16_t getHistoryEntry(int16_t relative, char* buffer, uint16_t size) {
 }
 
 void addHistoryEntry(const char* line) {
-    if (!ensureContextBlock()) return;
+    if (contextSegment == 0) return;
     contextPush(TAG_HISTORY, line);
 }
 
@@ -66,7 +65,6 @@ void saveLastDirectory() {
 
 uint16_t commandHistory(char* arguments) {
     if (*skipBlanks(arguments) == '\0') {
-        ensureContextBlock();
         contextList(TAG_HISTORY, MSG_HISTORY_EMPTY);
         return 0;
     }

@@ -4,7 +4,7 @@
 
 #include "host/host_options.h"
 #include "kernel/machine.h"
-#include "kernel/process.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 
 namespace {
@@ -50,6 +50,6 @@ int runHost(int argc, char** argv) {
     std::atexit([] { kernel::shutdownMachine(); });
     int status = shellMain();
     kernel::shutdownMachine();
-    if (options.exitWithErrorLevel) return kernel::lastExitCode() & 0xFF;
+    if (options.exitWithErrorLevel) return errorLevel & 0xFF;
     return status;
 }

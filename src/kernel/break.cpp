@@ -2,6 +2,7 @@
 // a host SIGINT), and raising INT 23h through the vector table with its carry-flag answer.
 // DOS's own INT 23h handler (which ends the program) is the interrupt layer's default.
 #include "console.h"
+#include "cpu.h"
 #include "critical_error.h"
 #include "interrupts.h"
 #include "terminal.h"
@@ -22,10 +23,12 @@ bool ctrlBreakPending() {
     return peekKeyboard(key) && (key & 0xFF) == 3;
 }
 
+// A handler that asks for the end when no program runs in the CPU (the native shell is the
+// caller) ends nothing, so the caller goes on as after an IRET. A handler that ended the
+// program itself (4Ch inside INT 23h) leaves the CPU unwinding: that counts as ended too.
 bool raiseCtrlBreak() {
     if (!raiseBreakInterrupt()) return false;
-    terminateRunningProgram(1);
-    return true;
+    return terminateRunningProgram(1) || unwinding();
 }
 
 bool checkCtrlBreak(bool always) {

@@ -61,6 +61,29 @@ uint16_t forceDuplicateHandle(uint16_t handle, uint16_t target);               /
 uint16_t getDeviceInformation(uint16_t handle, uint16_t& info);                // 4400h
 uint16_t setDeviceInformation(uint16_t handle, uint16_t info);                 // 4401h
 
+// What tells whether a host file's content changed between two opens: any write, truncation,
+// rename over it or change of its mode or links moves its status change time.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t mode = 0;
+    uint64_t links = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    int64_t changed = 0;    // status change time, nanoseconds
+    int64_t modified = 0;   // modification time, nanoseconds
+    int64_t size = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the host file behind `handle` (opened for reading by name) as it stood when the
+// handle was opened, for a reader that keeps bytes of a file it opens again and again: equal
+// stamps from two opens mean the file held the same bytes at both. False when there is none:
+// a device, a file opened otherwise, or one changed so shortly before it was opened that its
+// status change time could not yet show a further change.
+bool openedFileStamp(uint16_t handle, FileStamp& stamp);
+
 // Process support: copy the parent's table into a child's PSP (skipping no-inherit entries,
 // adding references), and close every handle of a PSP at its termination.
 void inheritHandles(uint16_t parentPsp, uint16_t childPsp);

@@ -22,27 +22,15 @@ namespace {
 
 constexpr size_t PARKED_SLOTS = 4;
 
-// What decides whether a fresh open would succeed and give the same file.
-struct HostStatus {
-    dev_t device = 0;
-    ino_t inode = 0;
-    mode_t mode = 0;
-    nlink_t links = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
-    int64_t changed = 0;   // status change time, nanoseconds
-
-    bool operator==(const HostStatus&) const = default;
-};
-
 struct Origin {
     bool valid = false;
-    bool haveStatus = false;   // reused: the status checked when it was handed out
+    bool checked = false;      // the status below was read (or handed over by a reuse)
+    bool trusted = false;      // ... and had settled before the open
     uint8_t drive = 0;
     ListingRef parent;
     std::string hostRelative;
     int64_t openedAt = 0;      // fresh opens: when, for the settle check
-    HostStatus status;
+    FileStamp status;
 };
 
 struct Parked {
@@ -50,7 +38,7 @@ struct Parked {
     uint8_t drive = 0;
     ListingRef parent;
     std::string hostRelative;
-    HostStatus status;
+    FileStamp status;
     uint64_t lastUse = 0;
 };
 
@@ -59,7 +47,7 @@ Parked parked[PARKED_SLOTS];
 uint64_t useCounter = 0;
 // The status of the file takeParkedFile handed out last, for noteReadOrigin.
 int takenFd = -1;
-HostStatus takenStatus;
+FileStamp takenStatus;
 
 int64_t nanoseconds(const struct timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -71,12 +59,30 @@ int64_t now() {
     return nanoseconds(t);
 }
 
-bool statusOf(int fd, HostStatus& out) {
+bool statusOf(int fd, FileStamp& out) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out = HostStatus{st.st_dev, st.st_ino, st.st_mode, st.st_nlink, st.st_uid, st.st_gid,
-                     nanoseconds(st.st_ctim)};
+    out = FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_mode),
+                    uint64_t(st.st_nlink), uint32_t(st.st_uid), uint32_t(st.st_gid),
+                    nanoseconds(st.st_ctim), nanoseconds(st.st_mtim), int64_t(st.st_size)};
     return true;
+}
+
+// A change time with no sub-second part most likely comes from a file system that keeps whole
+// (or even two) seconds: only a change that old is sure to show the next one.
+int64_t settleTime(int64_t changed) {
+    return changed % 1'000'000'000 == 0 ? 2'000'000'000 : TIMESTAMP_SETTLE_NANOSECONDS;
+}
+
+// Reads the status of a freshly opened file once; it is trusted when it had settled before the
+// open, so that it is also the status the file had when it was opened.
+bool checkOrigin(Origin& origin, int fd) {
+    if (!origin.checked) {
+        origin.checked = true;
+        origin.trusted = statusOf(fd, origin.status) &&
+                         origin.status.changed <= origin.openedAt - settleTime(origin.status.changed);
+    }
+    return origin.trusted;
 }
 
 void closeSlot(Parked& slot) {
@@ -101,13 +107,17 @@ void noteReadOrigin(int index, const Located& where, bool reused) {
         !where.parent)
         return;
     Origin& origin = origins[index];
+    origin = Origin{};
     origin.valid = true;
     origin.drive = where.path.drive;
     origin.parent = where.parent;
     origin.hostRelative = where.hostRelative;
-    origin.haveStatus = reused && systemFiles[index].hostFd == takenFd;
-    origin.status = origin.haveStatus ? takenStatus : HostStatus{};
-    origin.openedAt = origin.haveStatus ? 0 : now();
+    if (reused && systemFiles[index].hostFd == takenFd) {
+        origin.checked = origin.trusted = true;
+        origin.status = takenStatus;
+    } else {
+        origin.openedAt = now();
+    }
     takenFd = -1;
 }
 
@@ -115,12 +125,7 @@ bool parkClosedFile(int index, int fd) {
     if (index < 0 || index >= int(SYSTEM_FILE_ENTRIES) || !origins[index].valid) return false;
     Origin origin = std::move(origins[index]);
     origins[index] = Origin{};
-    if (!origin.haveStatus) {
-        // A change made just before the open might not have moved the change time yet.
-        if (!statusOf(fd, origin.status) ||
-            origin.status.changed > origin.openedAt - TIMESTAMP_SETTLE_NANOSECONDS)
-            return false;
-    }
+    if (!checkOrigin(origin, fd)) return false;
     Parked& slot = freeSlot();
     slot.fd = fd;
     slot.drive = origin.drive;
@@ -131,11 +136,20 @@ bool parkClosedFile(int index, int fd) {
     return true;
 }
 
+bool openedFileStamp(uint16_t handle, FileStamp& stamp) {
+    SystemFile* file = fileOfHandle(handle);
+    if (!file || file->kind != FileKind::File) return false;
+    Origin& origin = origins[file - systemFiles];
+    if (!origin.valid || !checkOrigin(origin, file->hostFd)) return false;
+    stamp = origin.status;
+    return true;
+}
+
 int takeParkedFile(const Located& where) {
     for (Parked& slot : parked) {
         if (slot.fd < 0 || slot.drive != where.path.drive || slot.hostRelative != where.hostRelative)
             continue;
-        HostStatus status;
+        FileStamp status;
         if (slot.parent != where.parent || !statusOf(slot.fd, status) || status != slot.status) {
             closeSlot(slot);
             continue;

@@ -179,10 +179,10 @@ uint16_t dispatchCommand(const char* stage) {
     if (*stop == '"') name[0] = '\0';   // a quoted first word is always a program
 
     if (name[0] != '\0') {
-        // The extension may rewrite both: the name afresh, the line as a whole.
-        size_t before = std::strlen(line);
+        // The extension may rewrite both, the name and the line: the arguments then start after
+        // the name it handed back.
         if (askInstalledCommand(name, line)) return 1;
-        if (std::strlen(line) != before) stop = line + std::min(nameLength, std::strlen(line));
+        stop = line + std::min(std::strlen(name), std::strlen(line));
     }
 
     const CommandEntry* entry = name[0] != '\0' ? findCommand(name) : nullptr;

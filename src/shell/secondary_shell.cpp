@@ -4,6 +4,7 @@
 // holds of the shared host input and screen, which the caller applies, and its exit code
 // becomes the child's.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
@@ -95,6 +96,7 @@ void applyState(const GlobalDosState& state) {
     size_t left = sizeof state;
     while (left > 0) {
         ssize_t written = write(reportPipe, bytes, left);
+        if (written < 0 && errno == EINTR) continue;
         if (written <= 0) break;
         bytes += written;
         left -= size_t(written);
@@ -145,17 +147,24 @@ uint8_t runSecondaryShell(uint16_t psp) {
         endSecondaryShell(shellMain());
     }
     close(fds[1]);
+    // A Ctrl-C on the terminal reaches both processes; it is the child's to handle.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &previous);
     GlobalDosState state{};
     char* bytes = reinterpret_cast<char*>(&state);
     size_t got = 0;
     while (got < sizeof state) {
         ssize_t n = read(fds[0], bytes + got, sizeof state - got);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += size_t(n);
     }
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    sigaction(SIGINT, &previous, nullptr);
     if (got == sizeof state) applyState(state);
     // The caller's own buffered input may be stale after the child read the same handle.
     streamDiscardInput(standardInput);

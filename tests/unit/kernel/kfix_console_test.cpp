@@ -1,0 +1,213 @@
+// The console around Ctrl-C: a write that meets a waiting Ctrl-C goes on when the INT 23h
+// handler lets the caller go on, and "^C" is shown once however the Ctrl-C arrived (a key 3
+// or a host SIGINT).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/arena.h"
+#include "kernel/console.h"
+#include "kernel/cpu.h"
+#include "kernel/dos_errors.h"
+#include "kernel/exec.h"
+#include "kernel/handles.h"
+#include "kernel/interrupts.h"
+#include "kernel/machine.h"
+#include "kernel/process.h"
+#include "kernel/terminal.h"
+
+using namespace kernel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Boots a machine whose standard input is `input` (a pipe, written and closed first) and
+// whose standard output and error are files read back afterwards.
+struct BreakConsoleTest : ::testing::Test {
+    std::string root;
+    int savedInput = -1, savedOutput = -1, savedError = -1;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/kelvash-kfix-console-XXXXXX";
+        root = mkdtemp(pattern);
+        fs::create_directories(root + "/c");
+        savedInput = dup(0);
+        savedOutput = dup(1);
+        savedError = dup(2);
+    }
+    void TearDown() override {
+        restoreStreams();
+        close(savedInput);
+        close(savedOutput);
+        close(savedError);
+        hostBreaks = 0;
+        fs::remove_all(root);
+    }
+    void restoreStreams() {
+        fflush(stdout);
+        dup2(savedInput, 0);
+        dup2(savedOutput, 1);
+        dup2(savedError, 2);
+    }
+    static void toFile(int fd, const std::string& path) {
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, fd);
+        close(file);
+    }
+    void boot(std::string_view input) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        ASSERT_EQ(write(pipeFds[1], input.data(), input.size()), ssize_t(input.size()));
+        close(pipeFds[1]);
+        dup2(pipeFds[0], 0);
+        close(pipeFds[0]);
+        fflush(stdout);
+        toFile(1, root + "/stdout");
+        toFile(2, root + "/stderr");
+        MachineConfig config;
+        config.drives = {{'C', root + "/c", false}};
+        config.executablePath = "/proc/self/exe";
+        ASSERT_EQ(bootMachine(config), nullptr);
+    }
+    std::string stream(const char* name) {
+        std::ifstream in(root + "/" + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Puts `bytes` in a fresh block and points INT 23h there.
+    void breakHandlerInMemory(const std::vector<uint8_t>& bytes) {
+        uint16_t segment = 0, largest = 0;
+        ASSERT_EQ(allocateMemory(4, segment, largest), DOS_OK);
+        std::memcpy(hostAddress(segment, 0), bytes.data(), bytes.size());
+        invalidateCode(linearAddress(segment, 0), linearAddress(segment, 16));
+        setVector(0x23, {segment, 0});
+    }
+};
+
+int breaksSeen = 0;
+void countingBreakHandler(Registers& r) {
+    ++breaksSeen;
+    setCarry(r, false);
+}
+void endingBreakHandler(Registers& r) {
+    ++breaksSeen;
+    setCarry(r, true);
+}
+
+// Writes "abc" on handle 1 (CON) with a Ctrl-C waiting.
+uint16_t writeAbc(uint16_t& done) {
+    static const uint8_t TEXT[] = {'a', 'b', 'c'};
+    return writeHandle(1, TEXT, 3, done);
+}
+
+TEST_F(BreakConsoleTest, WriteGoesOnWhenTheBreakHandlerLetsTheCallerGoOn) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;   // empty: the counting native handler
+    } cases[] = {
+        {"native, carry clear", {}},
+        {"iret", {0xCF}},
+        {"stc iret", {0xF9, 0xCF}},
+        {"clc retf", {0xF8, 0xCB}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot("\x03" "z");
+        breaksSeen = 0;
+        if (c.bytes.empty())
+            setVector(0x23, installNativeHandler(countingBreakHandler));
+        else
+            breakHandlerInMemory(c.bytes);
+        uint16_t done = 0;
+        EXPECT_EQ(writeAbc(done), DOS_OK);
+        EXPECT_EQ(done, 3);
+        EXPECT_FALSE(ctrlBreakPending());
+        EXPECT_EQ(readKeyboard(), 0x2C7A);   // the key after the Ctrl-C stays
+        restoreStreams();
+        EXPECT_EQ(stream("stdout"), "^C\r\nabc");
+        if (c.bytes.empty()) {
+            EXPECT_EQ(breaksSeen, 1);
+        }
+    }
+}
+
+// With no program in the CPU there is nobody to end: a handler asking for the end (DOS's
+// default) leaves the native caller going on, and its write with it.
+TEST_F(BreakConsoleTest, WriteGoesOnWhenNoProgramCanBeEnded) {
+    boot("\x03");
+    breaksSeen = 0;
+    setVector(0x23, installNativeHandler(endingBreakHandler));
+    uint16_t done = 0;
+    uint16_t status = writeAbc(done);
+    bool ended = checkCtrlBreak(true);
+    restoreStreams();
+    EXPECT_EQ(status, DOS_OK);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(breaksSeen, 1);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(stream("stdout"), "^C\r\nabc");
+}
+
+// A program in the CPU hooks INT 23h with `handler`, writes "abc" with 40h on handle 1 and
+// exits with AL = the count written.
+std::vector<uint8_t> writingProgram(std::vector<uint8_t> handler) {
+    std::vector<uint8_t> code = {
+        0xB8, 0x23, 0x25,         // mov ax, 2523h
+        0xBA, 0x1C, 0x01,         // mov dx, handler
+        0xCD, 0x21,               // int 21h
+        0xB4, 0x40,               // mov ah, 40h
+        0xBB, 0x01, 0x00,         // mov bx, 1
+        0xB9, 0x03, 0x00,         // mov cx, 3
+        0xBA, 0x19, 0x01,         // mov dx, text
+        0xCD, 0x21,               // int 21h
+        0xB4, 0x4C,               // mov ah, 4Ch
+        0xCD, 0x21,               // int 21h
+        'a', 'b', 'c',            // text (119h)
+    };
+    code.insert(code.end(), handler.begin(), handler.end());   // handler (11Ch)
+    return code;
+}
+
+TEST_F(BreakConsoleTest, ProgramsWriteGoesOnOrEndsAsItsBreakHandlerSays) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> handler;
+        uint16_t exitCodeAndKind;
+        const char* output;
+    } cases[] = {
+        {"iret", {0xCF}, 0x0003, "^C\r\nabc"},
+        {"clc retf", {0xF8, 0xCB}, 0x0003, "^C\r\nabc"},
+        {"stc retf", {0xF9, 0xCB}, uint16_t(EXIT_CTRL_BREAK << 8), "^C\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> program = writingProgram(c.handler);
+        std::ofstream(root + "/c/WRITE.COM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(program.data()), std::streamsize(program.size()));
+        boot("\x03");
+        uint16_t tail = 0, largest = 0;
+        ASSERT_EQ(allocateMemory(2, tail, largest), DOS_OK);
+        writeByte(tail, 0, 0);
+        writeByte(tail, 1, '\r');
+        ExecParameters parameters;
+        parameters.commandTail = {tail, 0};
+        parameters.fcb1 = parameters.fcb2 = {tail, 2};
+        uint16_t status = execProgram("C:\\WRITE.COM", parameters);
+        restoreStreams();
+        EXPECT_EQ(status, DOS_OK);
+        EXPECT_EQ(lastExitCode(), c.exitCodeAndKind);
+        EXPECT_EQ(stream("stdout"), c.output);
+    }
+}
+
+}  // namespace
