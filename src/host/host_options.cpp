@@ -72,8 +72,12 @@ bool applyClock(std::string_view value, HostOptions& options) {
         if (rest.size() == 9 && (rest[6] != ':' || !parseNumber(rest.substr(7, 2), second)))
             return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+    static constexpr unsigned DAYS_IN_MONTH[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > DAYS_IN_MONTH[month - 1] || hour > 23 ||
+        minute > 59 || second > 59)
         return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap) return false;
     std::tm parts = {};
     parts.tm_year = int(year) - 1900;
     parts.tm_mon = int(month) - 1;
