@@ -1,4 +1,4 @@
-// DEL and ERASE: deletes the plain and read-only files matching each specification, asking
+// DEL and ERASE: deletes the plain and read-only files matching each pattern, asking
 // before a whole directory goes (or before each file with /P), and reports how many went.
 #include <cstring>
 
@@ -41,7 +41,7 @@ bool namesWholeDirectory(const char* component) {
 
 enum class Outcome : uint8_t { Next, Stop };
 
-// Deletes the matches of one specification. `status` is set when the command must stop.
+// Deletes the matches of one pattern. `status` is set when the command must stop.
 Outcome deleteMatches(char* path, uint16_t& removed, uint16_t& status) {
     char* component = fileNamePart(path);
     if (!delSwitches.promptEach && namesWholeDirectory(component) &&

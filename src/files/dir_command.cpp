@@ -1,4 +1,4 @@
-// DIR: presets from DIRCMD, then each file specification of the line in turn (the current
+// DIR: presets from DIRCMD, then each file name or pattern of the line in turn (the current
 // directory without one): volume heading, the listing, the /S grand total, and the line with
 // the directory count and the drive's free space.
 #include <cstring>
@@ -45,8 +45,8 @@ void printFreeSpace(uint32_t directories, char driveLetter) {
 
 }  // namespace
 
-uint16_t listFileSpec(const char* specification, uint32_t& directories) {
-    char* resolved = resolvePath(specification);
+uint16_t listFileSpec(const char* filePattern, uint32_t& directories) {
+    char* resolved = resolvePath(filePattern);
     char* workingPath = resolved ? static_cast<char*>(heapResize(resolved, DIR_WORKING_PATH_SIZE))
                                  : nullptr;
     // Room for the directory, a '\' and the pattern "*.*" at least.

@@ -57,9 +57,9 @@ struct DirCounters {
     uint32_t bytes = 0;
 };
 
-// Lists one file specification; `directories` accumulates over the whole DIR command.
-uint16_t listFileSpec(const char* specification, uint32_t& directories);
-// Lists the directory in `workingPath` (DIR_WORKING_PATH_SIZE bytes, ending in '' at
+// Lists one file name or pattern; `directories` accumulates over the whole DIR command.
+uint16_t listFileSpec(const char* filePattern, uint32_t& directories);
+// Lists the directory in `workingPath` (DIR_WORKING_PATH_SIZE bytes, ending in '\' at
 // patternPosition) for `pattern`, and with /S its subdirectories; adds to `counters`.
 uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pattern,
                        DirCounters& counters);

@@ -163,6 +163,39 @@ uint16_t allocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& larges
     return DOS_OK;
 }
 
+uint16_t allocateProgramMemory(uint16_t need, uint16_t want, uint16_t& segment,
+                               uint16_t& paragraphs) {
+    uint16_t fit = strategy & 0x03;
+    uint16_t upper = upperMemoryLinked() ? uint16_t(strategy & 0xC0) : 0;
+    ChainRange parts[2] = {linkedChain(), {}};
+    int count = 1;
+    if (upper != 0) {
+        parts[0] = upperRange();
+        if (upper == STRATEGY_UPPER_FIRST) parts[count++] = conventionalRange();
+    }
+    // First `want` in each part in turn (as 48h would place it), then the largest block of
+    // each part in turn.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            Candidate chosen;
+            uint16_t biggest = 0;
+            uint16_t size = want;
+            if (uint16_t error = searchRange(parts[i], want, fit, chosen, biggest)) return error;
+            if (pass == 1 && !chosen.found && biggest >= need) {
+                size = biggest;
+                if (uint16_t error = searchRange(parts[i], size, fit, chosen, biggest))
+                    return error;
+            }
+            if (!chosen.found) continue;
+            uint16_t owner = currentPsp() ? currentPsp() : OWNER_DOS;
+            segment = carve(chosen, size, fit == STRATEGY_LAST_FIT, owner);
+            paragraphs = size;
+            return DOS_OK;
+        }
+    }
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
 uint16_t freeMemory(uint16_t segment) {
     uint16_t header = uint16_t(segment - 1);
     MemoryControlBlock block = loadMcb(header);

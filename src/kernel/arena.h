@@ -64,6 +64,16 @@ constexpr uint16_t STRATEGY_UPPER_FIRST = 0x80;
 // The upper-memory bits of the strategy count only while upper memory is linked; with the
 // link on, the plain strategies search the whole chain (so last fit lands in upper memory).
 uint16_t allocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
+// EXEC's block for a program: `want` paragraphs when a free block holds them, else the
+// largest free block when it holds `need` (`paragraphs` says what was taken). With upper
+// memory linked the strategy's upper-memory bits choose where: 80h looks through upper memory
+// first and then through conventional memory, 40h through upper memory alone. `want` is
+// looked for in each part before any part's largest block is taken, so a .COM (want FFFFh)
+// goes into the largest upper block when the program fits there, and an .EXE whose maximum
+// fits nowhere up high but low gets its maximum low. ERROR_NOT_ENOUGH_MEMORY (nothing taken)
+// when no part has `need`.
+uint16_t allocateProgramMemory(uint16_t need, uint16_t want, uint16_t& segment,
+                               uint16_t& paragraphs);
 // 49h: ERROR_INVALID_BLOCK when no control block is at segment - 1.
 uint16_t freeMemory(uint16_t segment);
 // 4Ah: on failure `largest` is the most the block can grow to and the block is unchanged.

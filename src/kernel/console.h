@@ -15,6 +15,9 @@ uint16_t readKeyboard();                       // INT 16h 00h/10h
 bool peekKeyboard(uint16_t& key);              // INT 16h 01h/11h: true when a key waits
 uint8_t keyboardShiftFlags();                  // INT 16h 02h
 bool keyboardInputEnded();                     // standard input reported end of file
+// How many key reads so far found the input ended (readKeyboard returning 0, whichever
+// service asked). The critical-error layer compares it around INT 24h.
+uint32_t keyboardEndReads();
 bool keyboardIsTerminal();                     // host standard input is a terminal
 // 0Ch's flush: drops keys typed ahead on a terminal. Input from a file or pipe is not
 // type-ahead and is kept, so that scripted answers survive a flush.
@@ -90,9 +93,10 @@ bool ctrlBreakPending();
 // taken from the queue, "^C" printed and INT 23h raised. True when that ended the running
 // program (the caller then returns at once).
 bool checkCtrlBreak(bool always);
-// Raises INT 23h through the vector table; returns true when the handler asked to end the
-// running program (carry set on return). The program is then ended with exit kind 1 when one
-// runs in the CPU; the shell's own handler never asks.
+// Raises INT 23h through the vector table. When the handler asks to end the running program
+// (carry set on return) a program in the CPU is ended with exit kind 1 and true returned.
+// With no program to end (the native shell is the caller) the answer is false and the caller
+// goes on, as after a handler that returns with IRET.
 bool raiseCtrlBreak();
 
 // Sets up the console: raw mode when standard input is a terminal (restored at exit, on

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "console.h"
 #include "devices.h"
 #include "dos_data.h"
 #include "dos_errors.h"
@@ -86,10 +87,15 @@ CriticalAnswer raiseCriticalError(uint8_t drive, bool write, uint8_t area, uint8
     registers.si = header.offset;
     handlerRunning = true;
     writeByte(DOS_DATA_SEGMENT, DOS_CRITICAL_ERROR_FLAG, 1);
+    uint32_t endReadsBefore = keyboardEndReads();
     raiseInterrupt(0x24, registers);
     writeByte(DOS_DATA_SEGMENT, DOS_CRITICAL_ERROR_FLAG, 0);
     handlerRunning = false;
-    CriticalAnswer answer = allowedAnswer(low(registers.ax), allowed);
+    // A handler that asked for a key after the keyboard input ended got no answer from the
+    // user: whatever it returns, nobody chose Retry or Ignore, so it is Fail.
+    uint8_t given = keyboardEndReads() != endReadsBefore ? uint8_t(CriticalAnswer::Fail)
+                                                         : low(registers.ax);
+    CriticalAnswer answer = allowedAnswer(given, allowed);
     if (answer != CriticalAnswer::Abort) return answer;
     return terminateRunningProgram(2) ? CriticalAnswer::Abort : CriticalAnswer::Fail;
 }

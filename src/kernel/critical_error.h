@@ -45,6 +45,9 @@ constexpr uint8_t CRITICAL_FLAG_NOT_DISK = 0x80;
 // Abort ends the running DOS program through the registered terminator (exit kind 2) and is
 // then returned as Abort; when no program runs (the native shell made the call) it is
 // returned as Fail. A critical error raised while the handler runs is answered Fail at once.
+// When the handler read a key and found the keyboard input ended (standard input at its end:
+// nobody is there to answer), the answer is Fail whatever the handler returned (Abort where
+// Fail is not allowed), so that a script's input running out never leaves a Retry looping.
 CriticalAnswer raiseCriticalError(uint8_t drive, bool write, uint8_t area, uint8_t errorCode,
                                   const DeviceId* device, uint8_t allowed = CRITICAL_ALLOW_ALL);
 

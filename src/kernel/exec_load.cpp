@@ -181,7 +181,8 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
     }
 
     // The block: the PSP alone for the shell, the largest free block for a .COM, and for an
-    // .EXE its image plus the maximum allocation when that fits, else at least the minimum.
+    // .EXE its image plus the maximum allocation when that fits, else at least the minimum;
+    // in upper memory first when the strategy asks for it and the program fits there.
     uint32_t imageParagraphs = 0;
     uint32_t need = PSP_PARAGRAPHS, want = PSP_PARAGRAPHS;
     if (exe) {
@@ -198,14 +199,10 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
         need = (0x100 + file.size + 0x100 + 15) / 16;   // PSP, image and a small stack
         want = 0xFFFF;
     }
-    uint16_t segment = 0, largest = 0;
-    uint16_t paragraphs = uint16_t(want);
+    uint16_t segment = 0, paragraphs = 0;
     uint16_t error = need > 0xFFFF ? uint16_t(ERROR_NOT_ENOUGH_MEMORY)
-                                   : allocateMemory(paragraphs, segment, largest);
-    if (error && need <= 0xFFFF && largest >= need) {
-        paragraphs = largest;
-        error = allocateMemory(paragraphs, segment, largest);
-    }
+                                   : allocateProgramMemory(uint16_t(need), uint16_t(want),
+                                                           segment, paragraphs);
     if (error) {
         freeMemory(environment);
         closeProgramFile(file);

@@ -39,14 +39,7 @@ struct FindOptions {
 };
 
 void report(std::string_view what, std::string_view detail) {
-    std::string text = "FIND: ";
-    text += what;
-    if (!detail.empty()) {
-        text += " - ";
-        text += detail;
-    }
-    text += "\r\n";
-    putError(text);
+    reportFilterError("FIND", what, detail);
 }
 
 constexpr int GO_ON = -1;
@@ -56,9 +49,7 @@ int readOptions(std::string_view arguments, FindOptions& options) {
         const std::string& text = word.text;
         if (!word.quoted && text.size() >= 1 && text[0] == '/') {
             if (text == "/?") {
-                FilterOutput out;
-                put(out, FIND_USAGE);
-                flush(out);
+                putUsage(FIND_USAGE);
                 return FOUND;
             }
             bool* flag = nullptr;
@@ -160,8 +151,8 @@ uint8_t runFind(std::string_view arguments) {
         uint16_t error = readNamedFile(file, data);
         if (error) {
             flush(out);
-            bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-            report(missing ? "File not found" : "Cannot read the file", upcased(file));
+            report(isMissingFile(error) ? "File not found" : "Cannot read the file",
+                   upcased(file));
             failed = true;
             continue;
         }

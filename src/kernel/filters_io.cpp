@@ -110,6 +110,36 @@ void putError(std::string_view text) {
     writeHandle(2, reinterpret_cast<const uint8_t*>(text.data()), uint16_t(text.size()), done);
 }
 
+void reportFilterError(std::string_view filter, std::string_view what, std::string_view detail) {
+    std::string text(filter);
+    text += ": ";
+    text += what;
+    if (!detail.empty()) {
+        text += " - ";
+        text += detail;
+    }
+    text += "\r\n";
+    putError(text);
+}
+
+void putUsage(std::string_view text) {
+    FilterOutput out;
+    put(out, text);
+    flush(out);
+}
+
+bool isMissingFile(uint16_t error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool readInput(std::string_view filter, const std::string& file, std::string& data) {
+    uint16_t error = file.empty() ? readWhole(0, data) : readNamedFile(file, data);
+    if (error == DOS_OK) return true;
+    reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
+                      upcased(file));
+    return false;
+}
+
 std::vector<std::string_view> splitLines(std::string_view data) {
     std::vector<std::string_view> lines;
     size_t start = 0;

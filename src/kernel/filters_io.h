@@ -34,6 +34,17 @@ void flush(FilterOutput& out);
 
 // Writes text on standard error (handle 2) at once.
 void putError(std::string_view text);
+// Writes "FILTER: what - detail" and a line end on standard error; without " - detail" when
+// the detail is empty.
+void reportFilterError(std::string_view filter, std::string_view what, std::string_view detail);
+// Writes a usage text on standard output at once.
+void putUsage(std::string_view text);
+
+// The DOS errors that say a named file or its directory is not there.
+bool isMissingFile(uint16_t error);
+// Reads the named file, or standard input when `file` is empty, whole into `data`. On failure
+// writes "FILTER: File not found - FILE" (or "Cannot read the input") and returns false.
+bool readInput(std::string_view filter, const std::string& file, std::string& data);
 
 // The lines of DOS text: split at LF, a CR before it dropped, a last line without a line end
 // kept. Views into `data`.

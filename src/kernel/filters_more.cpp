@@ -24,14 +24,7 @@ constexpr uint16_t KEY_CTRL_C = 3;
 constexpr uint8_t TAB_WIDTH = 8;
 
 uint8_t failure(std::string_view what, std::string_view detail) {
-    std::string text = "MORE: ";
-    text += what;
-    if (!detail.empty()) {
-        text += " - ";
-        text += detail;
-    }
-    text += "\r\n";
-    putError(text);
+    reportFilterError("MORE", what, detail);
     return 1;
 }
 
@@ -86,9 +79,7 @@ uint8_t runMore(std::string_view arguments) {
     std::string file;
     for (const FilterWord& word : splitFilterWords(arguments)) {
         if (!word.quoted && word.text == "/?") {
-            FilterOutput out;
-            put(out, MORE_USAGE);
-            flush(out);
+            putUsage(MORE_USAGE);
             return 0;
         }
         if (!word.quoted && word.text[0] == '/') return failure("Invalid switch", word.text);
@@ -96,10 +87,7 @@ uint8_t runMore(std::string_view arguments) {
         file = word.text;
     }
     std::string data;
-    uint16_t error = file.empty() ? readWhole(0, data) : readNamedFile(file, data);
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return failure("File not found", upcased(file));
-    if (error) return failure("Cannot read the input", upcased(file));
+    if (!readInput("MORE", file, data)) return 1;
 
     FilterOutput out;
     if (paging()) showPaged(data, out);

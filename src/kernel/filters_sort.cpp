@@ -5,7 +5,6 @@
 #include <charconv>
 
 #include "country.h"
-#include "dos_errors.h"
 #include "filters_io.h"
 
 namespace kernel {
@@ -29,14 +28,7 @@ struct SortOptions {
 };
 
 uint8_t failure(std::string_view what, std::string_view detail) {
-    std::string text = "SORT: ";
-    text += what;
-    if (!detail.empty()) {
-        text += " - ";
-        text += detail;
-    }
-    text += "\r\n";
-    putError(text);
+    reportFilterError("SORT", what, detail);
     return 1;
 }
 
@@ -49,9 +41,7 @@ int readOptions(std::string_view arguments, SortOptions& options) {
         if (!word.quoted && text.size() >= 2 && text[0] == '/') {
             char letter = char(text[1] & ~0x20);
             if (text == "/?") {
-                FilterOutput out;
-                put(out, SORT_USAGE);
-                flush(out);
+                putUsage(SORT_USAGE);
                 return 0;
             }
             if (letter == 'R' && text.size() == 2) {
@@ -83,10 +73,7 @@ uint8_t runSort(std::string_view arguments) {
     if (int stop = readOptions(arguments, options); stop != GO_ON) return uint8_t(stop);
 
     std::string data;
-    uint16_t error = options.file.empty() ? readWhole(0, data) : readNamedFile(options.file, data);
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-        return failure("File not found", upcased(options.file));
-    if (error) return failure("Cannot read the input", upcased(options.file));
+    if (!readInput("SORT", options.file, data)) return 1;
 
     // The collating weights of the active code page (every byte its own weight without one).
     uint8_t weight[256];

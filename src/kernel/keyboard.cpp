@@ -28,6 +28,7 @@ uint8_t input[4096];
 size_t inputStart = 0, inputEnd = 0;
 bool inputEnded = false;
 bool afterCarriageReturn = false;   // the LF of a CR LF is not a key of its own
+uint32_t endReads = 0;              // reads that found the input ended
 
 void push(uint16_t key) {
     if (queueCount == QUEUE_SIZE) return;   // the BIOS beeps; we drop
@@ -78,8 +79,10 @@ bool readHost(int timeout) {
 }
 
 // Turns complete terminal sequences into keys; with `final` an unfinished one is taken as is.
+// Only as many as the queue holds: the rest stays undecoded until keys are taken (a paste of
+// a long line arrives in one read).
 void decodeInput(bool final) {
-    while (inputStart < inputEnd) {
+    while (inputStart < inputEnd && queueCount < QUEUE_SIZE) {
         uint16_t key;
         uint32_t used = decodeTerminalKey({input + inputStart, inputEnd - inputStart}, final, key);
         if (used == 0) break;
@@ -179,8 +182,12 @@ bool keyboardIsTerminal() { return hostIsTerminal(HOST_INPUT); }
 
 uint16_t readKeyboard() {
     uint16_t key = 0;
-    return obtainKey(true, true, key) ? key : 0;
+    if (obtainKey(true, true, key)) return key;
+    ++endReads;
+    return 0;
 }
+
+uint32_t keyboardEndReads() { return endReads; }
 
 bool peekKeyboard(uint16_t& key) { return obtainKey(false, false, key); }
 

@@ -1,13 +1,14 @@
 // Parked host files: read-only host files kept open for a while after their last DOS handle
-// closed, handed out again to the next open of the same file for reading.
+// closed, handed out again to the next open of the same file for reading, and the stamps by
+// which a reader that opens a file again and again can tell that its bytes are unchanged.
 //
 // Why a parked file is the file a fresh open would give: the path is only matched while every
 // listing on it is still the cached one (locate checks each against its directory's inode and
 // modification time, and the kernel drops the listings it changes itself), so the name still
-// leads to the same inode; and the inode's status change time, which moves with every change
-// of mode, owner, links or extended attributes, is unchanged and was already settled before
-// the file was first opened, so nothing that decides whether it may be opened has changed.
-// Its content needs no check: it is read through the same inode either way.
+// leads to the same inode; and the inode's status change time, which moves with every write
+// and every change of mode, owner, links or extended attributes, is unchanged and had already
+// settled before the file was first opened, so nothing about the file has changed since. Its
+// bytes are read through the same inode either way.
 #include "parked_files.h"
 
 #include <sys/stat.h>

@@ -2,7 +2,8 @@
 // (a batch file is opened and closed around every line) costs no host open and close. A parked
 // file is handed out again only when a fresh open would give the very same file: the path
 // still resolves through the same unchanged directory listings and the file's status change
-// time is unchanged and old enough to be trusted.
+// time is unchanged and old enough to be trusted. (openedFileStamp of handles.h is served here
+// too, from the same record of where an open file came from.)
 #pragma once
 
 #include <cstdint>

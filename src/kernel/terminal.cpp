@@ -18,8 +18,11 @@ volatile sig_atomic_t cursorShapeChanged = 0;
 namespace {
 
 bool terminalFd[3] = {};
+// The one terminal whose settings were changed (raw mode on standard input, or only the echo
+// of control characters on the screen) and how it was before.
 struct termios savedSettings;
-volatile sig_atomic_t rawModeOn = 0;
+volatile sig_atomic_t rawModeOn = 0;      // settings of changedFd are changed
+volatile sig_atomic_t changedFd = -1;
 // A forked copy of the machine (a secondary shell run elsewhere) must not put the terminal
 // back under the process that still uses it.
 pid_t rawModeOwner = 0;
@@ -66,8 +69,33 @@ void detectTerminals() {
 
 bool hostIsTerminal(int fd) { return fd >= 0 && fd < 3 && terminalFd[fd]; }
 
+namespace {
+
+// With the keys coming from a file or pipe, a Ctrl-C typed at the terminal still reaches us
+// as SIGINT, and the terminal echoes it as "^C" before the console prints its own. The
+// terminal's echo of control characters is turned off while we run. Only from the foreground
+// process group: changing a terminal's settings from the background would stop the process.
+void quietControlEcho() {
+    int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;
+    if (screen < 0 || tcgetpgrp(screen) != getpgrp()) return;
+    struct termios settings;
+    if (tcgetattr(screen, &settings) != 0 || !(settings.c_lflag & ECHOCTL)) return;
+    savedSettings = settings;
+    settings.c_lflag &= ~tcflag_t(ECHOCTL);
+    if (tcsetattr(screen, TCSANOW, &settings) != 0) return;
+    changedFd = screen;
+    rawModeOn = 1;
+    rawModeOwner = getpid();
+}
+
+}  // namespace
+
 bool enterRawMode() {
-    if (rawModeOn || !terminalFd[HOST_INPUT]) return rawModeOn;
+    if (rawModeOn) return changedFd == HOST_INPUT;
+    if (!terminalFd[HOST_INPUT]) {
+        quietControlEcho();
+        return false;
+    }
     if (tcgetattr(HOST_INPUT, &savedSettings) != 0) return false;
     struct termios raw = savedSettings;
     raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -78,6 +106,7 @@ bool enterRawMode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(HOST_INPUT, TCSANOW, &raw) != 0) return false;
+    changedFd = HOST_INPUT;
     rawModeOn = 1;
     rawModeOwner = getpid();
     return true;
@@ -86,7 +115,14 @@ bool enterRawMode() {
 void leaveRawMode() {
     if (!rawModeOn || getpid() != rawModeOwner) return;
     rawModeOn = 0;
-    tcsetattr(HOST_INPUT, TCSANOW, &savedSettings);
+    // Put back even when the process was moved to the background meanwhile (SIGTTOU would
+    // stop it at its very end otherwise).
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    tcsetattr(changedFd, TCSANOW, &savedSettings);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;
     if (screen >= 0 && cursorShapeChanged) {
         ssize_t ignored = write(screen, CURSOR_RESET, sizeof CURSOR_RESET - 1);

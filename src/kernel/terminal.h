@@ -18,8 +18,11 @@ void detectTerminals();
 bool hostIsTerminal(int fd);
 
 // Raw mode on host standard input when it is a terminal: no echo, no line editing, no
-// signals from keys, no output processing. The saved settings come back with leaveRawMode,
-// which is async-signal-safe and does nothing when raw mode is not on.
+// signals from keys, no output processing. When standard input is not a terminal but the
+// screen is (and we are in its foreground), only the terminal's echo of control characters is
+// turned off, so that a Ctrl-C typed there shows once, as the console's "^C"; enterRawMode
+// then returns false. The saved settings come back with leaveRawMode, which is
+// async-signal-safe and does nothing when nothing was changed.
 bool enterRawMode();
 void leaveRawMode();
 // atexit and the fatal-signal handlers (SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,

@@ -1,7 +1,5 @@
 // Every internal command's handler. Each takes the argument text (writable, running to the end
 // of the stage, in dispatch's private copy) and returns a 16-bit status, 0 for success.
-// Commands not yet built have placeholder definitions in pending_commands.cpp that a real
-// definition elsewhere replaces at link time.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "batch/batch.h"
+#include "context/context.h"
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "dos/near_strings.h"
@@ -117,8 +118,6 @@ bool expandVariables(char* source, char* destination) {
     return true;
 }
 
-__attribute__((weak)) const char* findAliasDefinition(const char* name) { return nullptr; }
-
 void expandAliases(char* line, size_t capacity) {
     char* work = static_cast<char*>(heapAllocate(capacity));
     if (work == nullptr) {
@@ -136,15 +135,17 @@ void expandAliases(char* line, size_t capacity) {
         while (*end == '.' || (*end != '\0' && isFileNameChar(*end))) ++end;
         if (end == start || *end == '\\' || *end == ':' || *end == '"') break;
 
-        char* name = copyPrefix(start, size_t(end - start));
+        // The word is looked up in the work buffer; only an alias that will be substituted
+        // keeps a copy of its name.
+        size_t wordLength = size_t(end - start);
+        std::memcpy(work, start, wordLength);
+        work[wordLength] = '\0';
+        upcaseFileName(work);
+        const char* definition = findAliasDefinition(work);
+        if (definition == nullptr || wasUsed(used, work)) break;
+        char* name = copyPrefix(work, wordLength);
         if (name == nullptr) {
             errorOutOfMemory();
-            break;
-        }
-        upcaseFileName(name);
-        const char* definition = findAliasDefinition(name);
-        if (definition == nullptr || wasUsed(used, name)) {
-            heapFree(name);
             break;
         }
         if (!addUsed(used, name)) {

@@ -18,7 +18,3 @@ bool expandVariables(char* source, char* destination);
 // capacity is the size of the buffer holding line. Failures print their message and leave
 // the line as it stood at that moment.
 void expandAliases(char* line, size_t capacity);
-
-// The alias lookup expandAliases uses: the definition of the upper-cased name, or nullptr.
-// Until the context store exists nothing is an alias.
-const char* findAliasDefinition(const char* name);

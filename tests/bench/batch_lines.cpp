@@ -1,8 +1,10 @@
 // Batch lines per second: a generated batch file of about 100,000 lines mixing SET, IF, GOTO
 // loops, FOR and ECHO to NUL, run by the built shell, beside the same work as a dash script
-// in the same run. Prints both figures and their ratio.
+// in the same run. Prints both figures and their ratio, by wall time and by the CPU time the
+// child used (steadier on a busy machine).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,8 +87,13 @@ void writeDashScript(const std::filesystem::path& path) {
     }
 }
 
-// Seconds the program took, its output thrown away; negative when it could not run or failed.
-double timeRun(const std::vector<std::string>& arguments) {
+struct Timing {
+    double wall = -1;   // seconds; negative when it could not run or failed
+    double cpu = -1;    // user and system time of the child
+};
+
+// The program's times, its output thrown away.
+Timing timeRun(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -98,11 +105,14 @@ double timeRun(const std::vector<std::string>& arguments) {
     pid_t child = 0;
     int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
+    if (failed != 0) return {};
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage = {};
+    wait4(child, &status, 0, &usage);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    auto toSeconds = [](const struct timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
 }  // namespace
@@ -117,20 +127,23 @@ int main() {
     const long fileLines = 16 + static_cast<long>(BLOCKS) * BLOCK_LINES;
     const long executed = LOOP_EXECUTED + static_cast<long>(BLOCKS) * BLOCK_EXECUTED;
     std::string shell = std::string(KELVASH_BINARY_DIR) + "/kelvash";
-    double kelvash = timeRun({shell, "--drive=C:" + root.string(), "/C", "BENCH.BAT"});
-    double dash = timeRun({"/usr/bin/dash", (root / "bench.sh").string()});
+    Timing kelvash = timeRun({shell, "--drive=C:" + root.string(), "/C", "BENCH.BAT"});
+    Timing dash = timeRun({"/usr/bin/dash", (root / "bench.sh").string()});
 
     std::printf("batch file: %ld lines, %ld lines executed\n", fileLines, executed);
-    if (kelvash > 0)
-        std::printf("kelvash: %.3f s, %.0f lines/s\n", kelvash, executed / kelvash);
+    if (kelvash.wall > 0)
+        std::printf("kelvash: %.3f s (CPU %.3f s), %.0f lines/s\n", kelvash.wall, kelvash.cpu,
+                    executed / kelvash.wall);
     else
         std::printf("kelvash: did not run (%s)\n", shell.c_str());
-    if (dash > 0)
-        std::printf("dash:    %.3f s, %.0f lines/s\n", dash, executed / dash);
+    if (dash.wall > 0)
+        std::printf("dash:    %.3f s (CPU %.3f s), %.0f lines/s\n", dash.wall, dash.cpu,
+                    executed / dash.wall);
     else
         std::printf("dash:    did not run\n");
-    if (kelvash > 0 && dash > 0)
-        std::printf("kelvash / dash time: %.2f (goal: at most 2)\n", kelvash / dash);
+    if (kelvash.wall > 0 && dash.wall > 0)
+        std::printf("kelvash / dash time: %.2f, CPU time: %.2f (goal: at most 2)\n",
+                    kelvash.wall / dash.wall, kelvash.cpu / dash.cpu);
     std::filesystem::remove_all(root);
     return 0;
 }

@@ -15,29 +15,23 @@
 #include "kernel/dos_errors.h"
 #include "kernel/exec.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
 #include "kernel/process.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CpuTest : ::testing::Test {
-    std::string root;
-    MachineConfig config;
+struct CpuTest : KernelMachineTest {
     uint16_t code = 0;
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-cpu-XXXXXX";
-        root = mkdtemp(pattern);
-        config.drives = {{'C', root, false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        KernelMachineTest::SetUp();
+        if (HasFatalFailure()) return;
         uint16_t largest = 0;
         ASSERT_EQ(allocateMemory(64, code, largest), DOS_OK);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Puts `bytes` at code:offset and points vector `number` there; like any loader it drops
     // what the engine translated there before.
@@ -115,8 +109,8 @@ TEST_F(CpuTest, CodeRewrittenAfterItRanRunsAsWrittenOnceItsRangeIsDropped) {
 }
 
 TEST_F(CpuTest, WildJumpEndsTheProgramWithAMessage) {
-    fs::copy_file(KELVASH_BINARY_DIR "/programs/WILD.COM", root + "/WILD.COM");
-    std::string errPath = root + "/.err", outPath = root + "/.out";
+    fs::copy_file(KELVASH_BINARY_DIR "/programs/WILD.COM", c + "/WILD.COM");
+    std::string errPath = c + "/.err", outPath = c + "/.out";
     int savedErr = dup(2), savedOut = dup(1);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -3,16 +3,14 @@
 // failing the call when the native shell made it), and an error inside the handler failing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "kernel/critical_error.h"
 #include "kernel/dos_errors.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,16 +36,10 @@ bool fakeTerminator(uint8_t kind) {
     return programRuns;
 }
 
-struct CriticalTest : ::testing::Test {
-    std::string root;
+struct CriticalTest : KernelMachineTest {
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-critical-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/c");
-        MachineConfig config;
-        config.drives = {{'C', root + "/c", false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        KernelMachineTest::SetUp();
+        if (HasFatalFailure()) return;
         setVector(0x24, installNativeHandler(handler));
         calls = 0;
         answer = 3;
@@ -55,7 +47,6 @@ struct CriticalTest : ::testing::Test {
         terminations = 0;
         programRuns = true;
     }
-    void TearDown() override { fs::remove_all(root); }
 };
 
 TEST_F(CriticalTest, DiskFormCarriesDriveAreaAndAllowedAnswers) {
@@ -140,10 +131,7 @@ TEST_F(CriticalTest, ErrorInsideTheHandlerFailsAtOnce) {
 }
 
 TEST_F(CriticalTest, DefaultHandlerFails) {
-    MachineConfig config;
-    config.drives = {{'C', root + "/c", false}};
-    config.executablePath = "/proc/self/exe";
-    ASSERT_EQ(bootMachine(config), nullptr);
+    ASSERT_NO_FATAL_FAILURE(boot());   // a fresh machine, INT 24h at the kernel's own handler
     EXPECT_EQ(criticalError(2, true, 0, CRITICAL_WRITE_PROTECT), ERROR_FAIL_I24);
     EXPECT_EQ(calls, 0);
 }

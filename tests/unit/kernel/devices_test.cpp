@@ -47,7 +47,9 @@ TEST(DeviceNames, FoundInAnyDirectoryWithAnyExtensionInAnyCase) {
     for (const NameCase& c : NAMES) {
         DeviceId id = DeviceId::Null;
         EXPECT_EQ(findDevice(c.name, id), c.device) << c.name;
-        if (c.device) EXPECT_EQ(id, c.id) << c.name;
+        if (c.device) {
+            EXPECT_EQ(id, c.id) << c.name;
+        }
     }
 }
 

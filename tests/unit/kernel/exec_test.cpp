@@ -21,8 +21,8 @@
 #include "kernel/exec.h"
 #include "kernel/files.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
 #include "kernel/process.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
@@ -92,26 +92,23 @@ uint8_t fakeSecondaryShell(uint16_t psp) {
     return 42;
 }
 
-struct ExecTest : ::testing::Test {
-    std::string root;
-    MachineConfig config;
+struct ExecTest : KernelMachineTest {
     uint16_t scratch = 0;   // a block of 1 KB for the tail, FCBs and exchange buffers
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-exec-XXXXXX";
-        root = mkdtemp(pattern);
-        config.drives = {{'C', root, false}, {'A', "", false}};
-        config.executablePath = "/proc/self/exe";
+        makeFolders();
+        if (HasFatalFailure()) return;
+        config.drives.push_back({'A', "", false});
         config.freezeClock = true;
-        ASSERT_EQ(bootMachine(config), nullptr);
+        ASSERT_NO_FATAL_FAILURE(boot());
         for (const auto& entry : fs::directory_iterator(PROGRAMS))
-            fs::copy_file(entry.path(), root + "/" + entry.path().filename().string());
+            fs::copy_file(entry.path(), c + "/" + entry.path().filename().string());
         uint16_t largest = 0;
         ASSERT_EQ(allocateMemory(64, scratch, largest), DOS_OK);
     }
     void TearDown() override {
         freeMemory(scratch);
-        fs::remove_all(root);
+        KernelMachineTest::TearDown();
     }
 
     // EXEC of `program` with `arguments` as the tail (FCBs parsed by 29h like the shell does).
@@ -140,7 +137,7 @@ struct ExecTest : ::testing::Test {
     // Runs with standard output (and error) into files; gives what was written.
     uint16_t run(const char* program, const std::string& arguments, std::string& out,
                  std::string* err = nullptr, const std::string* input = nullptr) {
-        std::string outPath = root + "/.out", errPath = root + "/.err", inPath = root + "/.in";
+        std::string outPath = c + "/.out", errPath = c + "/.err", inPath = c + "/.in";
         if (input) std::ofstream(inPath, std::ios::binary) << *input;
         uint16_t result;
         {
@@ -219,8 +216,8 @@ TEST_F(ExecTest, FilterReadsStandardInputToItsEnd) {
 }
 
 TEST_F(ExecTest, LoadErrorsLeaveNothingBehind) {
-    fs::create_directory(root + "/dir.com");
-    std::ofstream(root + "/trunc.exe", std::ios::binary) << "MZ\x10\x00\x05\x00";
+    fs::create_directory(c + "/dir.com");
+    std::ofstream(c + "/trunc.exe", std::ios::binary) << "MZ\x10\x00\x05\x00";
     struct { const char* path; uint16_t error; } cases[] = {
         {"NOSUCH.COM", ERROR_FILE_NOT_FOUND},
         {"C:\\NODIR\\X.COM", ERROR_PATH_NOT_FOUND},
@@ -331,7 +328,7 @@ TEST_F(ExecTest, ResidentProgramClaimsItsCommandThroughTheMultiplexInterrupt) {
 
     EXPECT_EQ(low(ask(0xAE00, "OTHER", "OTHER x").ax), 0);
     EXPECT_EQ(low(ask(0xAE00, "TSRHELLO", "TSRHELLO a b").ax), 0xFF);
-    std::string outPath = root + "/.out";
+    std::string outPath = c + "/.out";
     {
         Redirect o(1, outPath, false);
         ask(0xAE01, "TSRHELLO", "TSRHELLO a b");

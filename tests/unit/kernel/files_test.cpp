@@ -16,28 +16,24 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files.h"
 #include "kernel/handles.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FilesTest : ::testing::Test {
-    std::string root, c, d;
+struct FilesTest : KernelMachineTest {
+    std::string d;   // drive D:'s folder, mounted read-only
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-files-XXXXXX";
-        root = mkdtemp(pattern);
-        c = root + "/c";
+        makeFolders();
+        if (HasFatalFailure()) return;
         d = root + "/d";
-        fs::create_directories(c);
         fs::create_directories(d);
-        MachineConfig config;
-        config.drives = {{'C', c, false}, {'D', d, true}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        config.drives.push_back({'D', d, true});
+        boot();
     }
-    void TearDown() override { fs::remove_all(root); }
 
     static void write(const std::string& path, const std::string& text) {
         std::ofstream(path) << text;

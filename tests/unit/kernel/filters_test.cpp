@@ -2,9 +2,6 @@
 // inputs and outputs larger than one read or write, and the programs on Z: that call them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kernel/dos_errors.h"
@@ -13,10 +10,9 @@
 #include "kernel/filters_io.h"
 #include "kernel/handles.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,33 +59,7 @@ TEST(FilterLines, LineEnds) {
     }
 }
 
-struct FiltersTest : ::testing::Test {
-    std::string root;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvash-filters-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/c");
-        MachineConfig config;
-        config.drives = {{'C', root + "/c", false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
-    }
-    void TearDown() override {
-        shutdownMachine();
-        fs::remove_all(root);
-    }
-
-    void make(const char* name, const std::string& text) {
-        std::ofstream(root + "/c/" + name, std::ios::binary) << text;
-    }
-    std::string content(const char* name) {
-        std::ifstream in(root + "/c/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
+struct FiltersTest : KernelMachineTest {
     // Runs a filter with handle 0 reading `input` (a file on C:) and handle 1 writing OUT;
     // the exit code, and the output in `output`.
     uint8_t run(FilterId id, const char* arguments, const char* input, std::string& output) {
@@ -107,7 +77,7 @@ struct FiltersTest : ::testing::Test {
         forceDuplicateHandle(saved1, 1);
         closeHandle(saved0);
         closeHandle(saved1);
-        output = content("out");
+        output = readHostFile("out");
         return code;
     }
 };
@@ -118,7 +88,7 @@ TEST_F(FiltersTest, LargeInputsPassEveryLine) {
     constexpr int LINES = 20000;
     for (int i = 0; i < LINES; ++i) text += "line " + std::to_string(100000 + i) + "\r\n";
     for (int i = LINES - 1; i >= 0; --i) reversed += "line " + std::to_string(100000 + i) + "\r\n";
-    make("big", reversed);
+    writeHostFile("big", reversed);
     ASSERT_GT(text.size(), 0x20000u);
 
     std::string output;
@@ -135,7 +105,7 @@ TEST_F(FiltersTest, LargeInputsPassEveryLine) {
 }
 
 TEST_F(FiltersTest, SortColumnsReverseAndTies) {
-    make("in", "b 2\r\nA 2\r\na 1\r\nc\r\n");
+    writeHostFile("in", "b 2\r\nA 2\r\na 1\r\nc\r\n");
     struct Case {
         const char* arguments;
         const char* expected;
@@ -154,7 +124,7 @@ TEST_F(FiltersTest, SortColumnsReverseAndTies) {
 }
 
 TEST_F(FiltersTest, FindExitCodes) {
-    make("in", "alpha\r\nbeta\r\n");
+    writeHostFile("in", "alpha\r\nbeta\r\n");
     struct Case {
         const char* arguments;
         uint8_t code;

@@ -16,27 +16,14 @@
 
 #include "kernel/dos_errors.h"
 #include "kernel/files.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FindTest : ::testing::Test {
-    std::string root, c;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvash-find-XXXXXX";
-        root = mkdtemp(pattern);
-        c = root + "/c";
-        fs::create_directories(c);
-        MachineConfig config;
-        config.drives = {{'C', c, false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
+struct FindTest : KernelMachineTest {
     void file(const std::string& name, const std::string& text = "", const char* dosattrib = nullptr) {
         std::ofstream(c + "/" + name) << text;
         if (dosattrib) {

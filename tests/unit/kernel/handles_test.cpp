@@ -8,8 +8,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kernel/critical_error.h"
@@ -17,35 +15,15 @@
 #include "kernel/files.h"
 #include "kernel/handles.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
 #include "kernel/process.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HandlesTest : ::testing::Test {
-    std::string root;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvash-handles-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/c");
-        MachineConfig config;
-        config.drives = {{'C', root + "/c", false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    std::string content(const char* name) {
-        std::ifstream in(root + "/c/" + name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void make(const char* name, const char* text) { std::ofstream(root + "/c/" + name) << text; }
+struct HandlesTest : KernelMachineTest {
     static uint16_t put(uint16_t handle, const char* text) {
         uint16_t done = 0;
         uint16_t error = writeHandle(handle, reinterpret_cast<const uint8_t*>(text),
@@ -81,7 +59,7 @@ TEST_F(HandlesTest, WriteSeekReadAndCut) {
     // Writing 0 bytes cuts the file at the position.
     EXPECT_EQ(put(h, ""), 0);
     EXPECT_EQ(closeHandle(h), DOS_OK);
-    EXPECT_EQ(content("data.txt"), "hello");
+    EXPECT_EQ(readHostFile("data.txt"), "hello");
 }
 
 TEST_F(HandlesTest, ZeroWriteBeyondTheEndExtends) {
@@ -91,11 +69,11 @@ TEST_F(HandlesTest, ZeroWriteBeyondTheEndExtends) {
     ASSERT_EQ(seekHandle(h, 0, 10, position), DOS_OK);
     EXPECT_EQ(put(h, ""), 0);
     closeHandle(h);
-    EXPECT_EQ(fs::file_size(root + "/c/grow.bin"), 10u);
+    EXPECT_EQ(fs::file_size(c + "/grow.bin"), 10u);
 }
 
 TEST_F(HandlesTest, SeekOriginsOutOfRangeAndBeforeTheStart) {
-    make("S.TXT", "abc");
+    writeHostFile("S.TXT", "abc");
     uint16_t h;
     ASSERT_EQ(openFile("S.TXT", 0, h), DOS_OK);
     uint32_t position = 7;
@@ -106,7 +84,7 @@ TEST_F(HandlesTest, SeekOriginsOutOfRangeAndBeforeTheStart) {
 }
 
 TEST_F(HandlesTest, AccessModesAreEnforced) {
-    make("A.TXT", "abc");
+    writeHostFile("A.TXT", "abc");
     uint16_t reader, writer;
     ASSERT_EQ(openFile("A.TXT", 0, reader), DOS_OK);
     ASSERT_EQ(openFile("A.TXT", 1, writer), DOS_OK);
@@ -118,7 +96,7 @@ TEST_F(HandlesTest, AccessModesAreEnforced) {
     EXPECT_EQ(put(writer, "X"), 1);
     closeHandle(writer);
     closeHandle(reader);
-    EXPECT_EQ(content("A.TXT"), "Xbc");
+    EXPECT_EQ(readHostFile("A.TXT"), "Xbc");
 }
 
 TEST_F(HandlesTest, ClosedAndUnknownHandlesAreInvalid) {
@@ -142,7 +120,7 @@ TEST_F(HandlesTest, ClosedAndUnknownHandlesAreInvalid) {
 }
 
 TEST_F(HandlesTest, DuplicatesShareThePositionAndOutliveTheOriginal) {
-    make("D.TXT", "abcdef");
+    writeHostFile("D.TXT", "abcdef");
     uint16_t h, copy;
     ASSERT_EQ(openFile("D.TXT", 2, h), DOS_OK);
     ASSERT_EQ(duplicateHandle(h, copy), DOS_OK);
@@ -169,11 +147,11 @@ TEST_F(HandlesTest, ForcedDuplicateRedirectsAndRestoresStandardOutput) {
     EXPECT_EQ(fileOfHandle(1)->references, 2);
     closeHandle(saved);
     closeHandle(file);
-    EXPECT_EQ(content("out.txt"), "redirected");
+    EXPECT_EQ(readHostFile("out.txt"), "redirected");
 }
 
 TEST_F(HandlesTest, TableRunsFullAtTwentyAndGivesTheEntryBack) {
-    make("F.TXT", "");
+    writeHostFile("F.TXT", "");
     int freeBefore = freeSystemFiles();
     uint16_t handles[15];
     for (uint16_t& h : handles) ASSERT_EQ(openFile("F.TXT", 0, h), DOS_OK);
@@ -191,7 +169,7 @@ TEST_F(HandlesTest, TableRunsFullAtTwentyAndGivesTheEntryBack) {
 }
 
 TEST_F(HandlesTest, ChildInheritsAllButNoInheritEntries) {
-    make("I.TXT", "x");
+    writeHostFile("I.TXT", "x");
     uint16_t shared, privateOne;
     ASSERT_EQ(openFile("I.TXT", 0, shared), DOS_OK);
     ASSERT_EQ(openFile("I.TXT", OPEN_NO_INHERIT, privateOne), DOS_OK);
@@ -237,8 +215,8 @@ void answerFail(Registers& r) {
 }
 
 TEST_F(HandlesTest, WriteOnReadOnlyDriveRaisesWriteProtection) {
-    make("R.TXT", "keep");
-    int fd = open((root + "/c/R.TXT").c_str(), O_RDWR);
+    writeHostFile("R.TXT", "keep");
+    int fd = open((c + "/R.TXT").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     int index = allocateSystemFile();
     ASSERT_GE(index, 0);
@@ -260,7 +238,7 @@ TEST_F(HandlesTest, WriteOnReadOnlyDriveRaisesWriteProtection) {
     EXPECT_EQ(lastCritical.di & 0xFF, CRITICAL_WRITE_PROTECT);
     EXPECT_EQ(readWord(lastCritical.bp, uint16_t(lastCritical.si + 4)) & 0x8000, 0);
     closeHandle(h);
-    EXPECT_EQ(content("R.TXT"), "keep");
+    EXPECT_EQ(readHostFile("R.TXT"), "keep");
 }
 
 }  // namespace

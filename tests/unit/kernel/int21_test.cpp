@@ -6,37 +6,29 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "kernel/arena.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
 #include "kernel/process.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Int21Test : ::testing::Test {
-    std::string root;
-    MachineConfig config;
+struct Int21Test : KernelMachineTest {
     uint16_t data = 0;   // 4 KB for names, FCBs and buffers
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-int21-XXXXXX";
-        root = mkdtemp(pattern);
-        config.drives = {{'C', root, false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        KernelMachineTest::SetUp();
+        if (HasFatalFailure()) return;
         uint16_t largest = 0;
         ASSERT_EQ(allocateMemory(256, data, largest), DOS_OK);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     Registers call(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0) {
         Registers r;
@@ -131,10 +123,7 @@ TEST_F(Int21Test, FcbServicesWriteReadSizeRenameAndDeleteAFile) {
         EXPECT_EQ(low(call(0x1500, 0x200).ax), 0);             // sequential write
     }
     EXPECT_EQ(low(call(0x1000, 0x200).ax), 0);                 // close
-    std::ifstream in(root + "/rec.dat", std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "aaaabbbbcccc");
+    EXPECT_EQ(readHostFile("rec.dat"), "aaaabbbbcccc");
 
     fcbFor("REC.DAT");
     EXPECT_EQ(low(call(0x0F00, 0x200).ax), 0);                 // open
@@ -162,14 +151,14 @@ TEST_F(Int21Test, FcbServicesWriteReadSizeRenameAndDeleteAFile) {
     // '?' takes the old name's character at its place: REC + blanks -> NEW, DAT -> D.
     std::memcpy(hostAddress(data, 0x200 + 0x11), "NEW?????O?D", 11);
     EXPECT_EQ(low(call(0x1700, 0x200).ax), 0);                 // rename with wildcards
-    EXPECT_TRUE(fs::exists(root + "/new.oad"));
+    EXPECT_TRUE(fs::exists(c + "/new.oad"));
     fcbFor("NEW*.O?D");
     EXPECT_EQ(low(call(0x1100, 0x200).ax), 0);                 // search first
     EXPECT_EQ(bytes(0x401, 11), "NEW     OAD");
     EXPECT_EQ(low(call(0x1200, 0x200).ax), 0xFF);              // no second match
     EXPECT_EQ(low(call(0x1300, 0x200).ax), 0);                 // delete
     EXPECT_EQ(low(call(0x1300, 0x200).ax), 0xFF);
-    EXPECT_TRUE(fs::is_empty(root));
+    EXPECT_TRUE(fs::is_empty(c));
 }
 
 TEST_F(Int21Test, FailedCallsLeaveTheirErrorFor59h) {

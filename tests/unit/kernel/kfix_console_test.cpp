@@ -1,10 +1,11 @@
-// The console around Ctrl-C: a write that meets a waiting Ctrl-C goes on when the INT 23h
-// handler lets the caller go on, and "^C" is shown once however the Ctrl-C arrived (a key 3
-// or a host SIGINT).
+// The console around Ctrl-C and the end of input: a write that meets a waiting Ctrl-C goes on
+// when the INT 23h handler lets the caller go on, and a critical-error handler that asks for
+// a key after the keyboard input has ended gets its error answered Fail.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "kernel/arena.h"
 #include "kernel/console.h"
 #include "kernel/cpu.h"
+#include "kernel/devices.h"
+#include "kernel/critical_error.h"
 #include "kernel/dos_errors.h"
 #include "kernel/exec.h"
 #include "kernel/handles.h"
@@ -208,6 +211,101 @@ TEST_F(BreakConsoleTest, ProgramsWriteGoesOnOrEndsAsItsBreakHandlerSays) {
         EXPECT_EQ(lastExitCode(), c.exitCodeAndKind);
         EXPECT_EQ(stream("stdout"), c.output);
     }
+}
+
+// INT 24h handlers in memory that read a key (or do not) and then answer.
+const std::vector<uint8_t> READ_08H_THEN_RETRY = {0xB4, 0x08, 0xCD, 0x21, 0xB0, 0x01, 0xCF};
+const std::vector<uint8_t> READ_07H_THEN_IGNORE = {0xB4, 0x07, 0xCD, 0x21, 0xB0, 0x00, 0xCF};
+const std::vector<uint8_t> READ_BIOS_THEN_RETRY = {0xB4, 0x00, 0xCD, 0x16, 0xB0, 0x01, 0xCF};
+const std::vector<uint8_t> STATUS_THEN_RETRY = {0xB4, 0x0B, 0xCD, 0x21, 0xB0, 0x01, 0xCF};
+
+TEST_F(BreakConsoleTest, HandlerAskingForAKeyAfterTheInputEndedIsAnsweredFail) {
+    const struct {
+        const char* name;
+        const char* input;
+        const std::vector<uint8_t>* handler;
+        uint8_t allowed;
+        CriticalAnswer answer;
+    } cases[] = {
+        {"08h at the end", "", &READ_08H_THEN_RETRY, CRITICAL_ALLOW_ALL, CriticalAnswer::Fail},
+        {"07h at the end", "", &READ_07H_THEN_IGNORE, CRITICAL_ALLOW_ALL, CriticalAnswer::Fail},
+        {"16h at the end", "", &READ_BIOS_THEN_RETRY, CRITICAL_ALLOW_ALL, CriticalAnswer::Fail},
+        {"08h with a key", "r", &READ_08H_THEN_RETRY, CRITICAL_ALLOW_ALL, CriticalAnswer::Retry},
+        {"07h with a key", "i", &READ_07H_THEN_IGNORE, CRITICAL_ALLOW_ALL, CriticalAnswer::Ignore},
+        {"16h with a key", "r", &READ_BIOS_THEN_RETRY, CRITICAL_ALLOW_ALL, CriticalAnswer::Retry},
+        {"no key read", "", &STATUS_THEN_RETRY, CRITICAL_ALLOW_ALL, CriticalAnswer::Retry},
+        // Fail not allowed: Abort, which with no program to end comes back as Fail.
+        {"fail not allowed", "", &READ_08H_THEN_RETRY, CRITICAL_ALLOW_RETRY,
+         CriticalAnswer::Fail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot(c.input);
+        uint16_t segment = 0, largest = 0;
+        ASSERT_EQ(allocateMemory(4, segment, largest), DOS_OK);
+        std::memcpy(hostAddress(segment, 0), c.handler->data(), c.handler->size());
+        invalidateCode(linearAddress(segment, 0), linearAddress(segment, 16));
+        setVector(0x24, {segment, 0});
+        CriticalAnswer answer = raiseCriticalError(0, false, CRITICAL_AREA_DIRECTORY,
+                                                   CRITICAL_NOT_READY, nullptr, c.allowed);
+        restoreStreams();
+        EXPECT_EQ(int(answer), int(c.answer));
+    }
+}
+
+// The shell's own use: a device error retried while the input has ended stops at Fail.
+TEST_F(BreakConsoleTest, RetryWithTheInputEndedDoesNotLoop) {
+    boot("");
+    uint16_t segment = 0, largest = 0;
+    ASSERT_EQ(allocateMemory(4, segment, largest), DOS_OK);
+    std::memcpy(hostAddress(segment, 0), READ_08H_THEN_RETRY.data(), READ_08H_THEN_RETRY.size());
+    invalidateCode(linearAddress(segment, 0), linearAddress(segment, 16));
+    setVector(0x24, {segment, 0});
+    uint16_t handle = 0, done = 0;
+    ASSERT_EQ(openDevice(DeviceId::Printer1, 1, handle), DOS_OK);
+    static const uint8_t TEXT[] = {'x'};
+    uint16_t status = writeHandle(handle, TEXT, 1, done);
+    restoreStreams();
+    EXPECT_EQ(status, ERROR_FAIL_I24);
+    EXPECT_EQ(done, 0);
+}
+
+// A terminal (a pseudo-terminal here) that sends more keys in one go than the key queue holds
+// (a pasted line): every key arrives, in order.
+TEST_F(BreakConsoleTest, KeysBeyondTheQueueFromOneTerminalReadAllArrive) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    toFile(1, root + "/stdout");
+    toFile(2, root + "/stderr");
+    dup2(terminal, 0);
+    close(terminal);
+    MachineConfig config;
+    config.drives = {{'C', root + "/c", false}};
+    config.executablePath = "/proc/self/exe";
+    ASSERT_EQ(bootMachine(config), nullptr);
+    ASSERT_TRUE(keyboardIsTerminal());
+    std::string pasted;
+    for (int i = 0; i < 200; ++i) pasted += char('A' + i % 26);
+    ASSERT_EQ(write(master, pasted.data(), pasted.size()), ssize_t(pasted.size()));
+    // Keys as long as they come (a lost one must not leave the test waiting for ever).
+    std::string received;
+    uint16_t key = 0;
+    for (int idle = 0; received.size() < pasted.size() && idle < 100;) {
+        if (!peekKeyboard(key)) {
+            ++idle;
+            usleep(10000);
+            continue;
+        }
+        received += char(readKeyboard() & 0xFF);
+    }
+    restoreConsole();
+    restoreStreams();
+    close(master);
+    EXPECT_EQ(received, pasted);
 }
 
 }  // namespace

@@ -13,30 +13,29 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files.h"
 #include "kernel/handles.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct PathsTest : ::testing::Test {
-    std::string root, c, d;
+// Drives C: and D: with a folder each, E: without a disk, and a file outside them all.
+struct PathsTest : KernelMachineTest {
+    std::string d;
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-paths-XXXXXX";
-        root = mkdtemp(pattern);
-        c = root + "/c";
+        makeFolders();
+        if (HasFatalFailure()) return;
         d = root + "/d";
         fs::create_directories(c + "/sub/deeper");
         fs::create_directories(d + "/x");
         fs::create_directories(root + "/outside");
         write(root + "/outside/secret.txt", "secret");
         write(c + "/sub/file.txt", "inside");
-        MachineConfig config;
         config.drives = {{'C', c, false}, {'D', d, false}, {'E', "", false}};
-        ASSERT_EQ(bootMachine(config), nullptr);
+        boot();
     }
-    void TearDown() override { fs::remove_all(root); }
 
     static void write(const std::string& path, const std::string& text) {
         std::ofstream(path) << text;

@@ -405,7 +405,9 @@ TEST_F(Context, ParkedBlockComesBackWhole) {
     EXPECT_FALSE(contextParked());
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(heapFreeBytes(), heapBefore);
-    if (squatter != 0) EXPECT_NE(contextSegment, squatter);
+    if (squatter != 0) {
+        EXPECT_NE(contextSegment, squatter);
+    }
     EXPECT_STREQ(findAliasDefinition("LL"), "dir /w");
 }
 

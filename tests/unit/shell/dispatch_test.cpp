@@ -122,7 +122,9 @@ TEST_F(Dispatch, WhatMayFollowACommandName) {
     };
     for (const Case& c : cases) {
         Output output = run(c.line);
-        if (std::string(c.line) != "VER/?") EXPECT_EQ(output.out, c.out) << c.line;
+        if (std::string(c.line) != "VER/?") {
+            EXPECT_EQ(output.out, c.out) << c.line;
+        }
         EXPECT_EQ(output.err, c.err) << c.line;
     }
 }
