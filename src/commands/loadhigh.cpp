@@ -1,7 +1,6 @@
 // LOADHIGH (LH): runs a program so that DOS loads it into upper memory, or into the regions
 // /L names; and the sequence it shares with LOADFIX: block, run, put everything back.
 #include <cstring>
-#include <strings.h>
 
 #include "commands/memory_regions.h"
 #include "context/context.h"
@@ -40,11 +39,6 @@ int16_t loadHighOptionHandler(const char* name, char letter, int polarity,
     }
 }
 
-bool hasExtension(const char* path, const char* extension) {
-    const char* dot = std::strrchr(fileNamePart(path), '.');
-    return dot != nullptr && strcasecmp(dot + 1, extension) == 0;
-}
-
 // The command line after the options: *program becomes a heap copy of the program word and
 // *programArguments points behind it.
 uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char** program,
@@ -67,7 +61,7 @@ uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char**
 // Looks the program up as external execution does. Only .COM and .EXE files can be loaded;
 // anything else is refused like a bad command.
 uint16_t findLoadable(const char* program, const char* arguments, const char** path) {
-    if (std::strpbrk(program, "?*") == nullptr) *path = findProgram(program);
+    if (!hasWildcards(program)) *path = findProgram(program);
     if (*path == nullptr) return LOAD_NOT_FOUND;
     if (!hasExtension(*path, "COM") && !hasExtension(*path, "EXE")) {
         errorBadCommand(program);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "dos/stream.h"
+#include "files/paths.h"
 #include "options/options.h"
 #include "shell/commands.h"
 #include "shell/external.h"
@@ -14,7 +15,7 @@ uint16_t commandWhich(char* arguments) {
     for (char** word = list; *word != nullptr; ++word) {
         streamPuts(*word, standardOutput);
         // A wildcard name never runs a program, so it names none.
-        const char* found = std::strpbrk(*word, "?*") ? nullptr : findProgram(*word);
+        const char* found = hasWildcards(*word) ? nullptr : findProgram(*word);
         if (found != nullptr) streamPrintf(standardOutput, "\t%s", found);
         streamPutChar('\n', standardOutput);
     }

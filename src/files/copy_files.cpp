@@ -28,8 +28,6 @@ constexpr size_t MAX_LINE_READ = 32767;
 
 enum class Mode : uint8_t { Write, Append };
 
-bool hasWildcards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
-
 uint16_t biosTicks() {
     return kernel::readWord(kernel::BIOS_DATA_SEGMENT, kernel::BIOS_TIMER_TICKS);
 }

@@ -5,13 +5,13 @@
 #include "files/file_commands.h"
 #include "messages/messages.h"
 #include "options/options.h"
+#include "shell/splitters.h"
 
 DirSettings dirSettings;
 bool dirSeparatorPending = false;
 
 namespace {
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; }
 
 struct AttributeLetter {
     char letter;
@@ -38,7 +38,7 @@ int16_t setAttributeFilter(const char* letters) {
     s.searchAttributes = 0x37;
     bool negate = false;
     for (const char* p = letters; *p; ++p) {
-        char ch = upper(*p);
+        char ch = asciiUpper(*p);
         if (ch == '-') {
             negate = true;
             continue;
@@ -77,7 +77,7 @@ int16_t setSortOrder(const char* letters) {
     s.groupDirectories = DirectoryGrouping::None;
     bool reversed = false;
     for (const char* p = letters; *p; ++p) {
-        char ch = upper(*p);
+        char ch = asciiUpper(*p);
         if (ch == '-') {
             reversed = true;
             continue;
@@ -121,13 +121,13 @@ bool* booleanFor(char letter) {
 int16_t dirOptionHandler(const char* name, char letter, int polarity, const char* argument) {
     char kind = letter;
     const char* letters = argument ? argument : "";
-    if (letter == 0 && (upper(name[0]) == 'A' || upper(name[0]) == 'O')) {
+    if (letter == 0 && (asciiUpper(name[0]) == 'A' || asciiUpper(name[0]) == 'O')) {
         // The glued forms /AHS and /ONE: their letters follow the name at once.
         if (argument) {
             errorInvalidSwitch(name);
             return OPTION_FAILED;
         }
-        kind = upper(name[0]);
+        kind = asciiUpper(name[0]);
         letters = name + 1;
     }
     if (kind == 'A' || kind == 'O') {

@@ -2,6 +2,8 @@
 // extension, merging parts back, cleaning separators, and filling wildcard templates.
 #include "paths.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -17,8 +19,6 @@ char* copyRange(const char* begin, const char* end) {
     copy[end - begin] = '\0';
     return copy;
 }
-
-bool hasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
 
 // The directory text before the name: runs of slashes become one '\', the last one goes.
 char* directoryPart(const char* begin, const char* end) {
@@ -77,6 +77,13 @@ const char* fileNamePart(const char* path) {
 
 char* fileNamePart(char* path) {
     return const_cast<char*>(fileNamePart(static_cast<const char*>(path)));
+}
+
+bool hasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
+bool hasExtension(const char* path, const char* extension) {
+    const char* dot = std::strrchr(fileNamePart(path), '.');
+    return dot != nullptr && strcasecmp(dot + 1, extension) == 0;
 }
 
 bool splitPath(const char* path, char** drive, char** dir, char** name, char** ext) {

@@ -25,6 +25,10 @@ inline bool isPathDelimiter(char ch) { return isSlash(ch) || ch == ':'; }
 // Just after the last '\', '/' or ':' (the path itself when there is none); nullptr for nullptr.
 const char* fileNamePart(const char* path);
 char* fileNamePart(char* path);
+// True when the text holds a '*' or a '?'.
+bool hasWildcards(const char* text);
+// True when the file-name part of `path` ends in '.' and `extension` (ASCII case ignored).
+bool hasExtension(const char* path, const char* extension);
 
 // Each requested part is set (nullptr when absent). False when memory ran out; the parts
 // already made then stay with the caller.

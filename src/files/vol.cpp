@@ -12,9 +12,7 @@ uint16_t commandVol(char* arguments) {
     if (text) trimTrailingDelimiters(text);
     if (!text || *text == '\0') return printVolumeHeading(dosCurrentDrive());
     if (text[1] == ':' && text[2] == '\0') {
-        char letter = text[0];
-        if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
-        return printVolumeHeading(uint8_t(letter - 'A'));
+        return printVolumeHeading(uint8_t(asciiUpper(text[0]) - 'A'));
     }
     errorSyntax(text);
     return 1;

@@ -119,16 +119,26 @@ void markOpen(const FcbAddress& f, uint16_t handle) {
     setFcbWord(f, FCB_MARKER, OPEN_MARKER);
 }
 
+// An open FCB's file placed at a record: its handle and record size, and the DTA the records
+// pass through.
+struct RecordTransfer {
+    uint16_t handle;
+    uint16_t size;
+    FarPointer dta;
+};
+RecordTransfer seekRecord(const FcbAddress& f, uint32_t record) {
+    RecordTransfer transfer{fcbWord(f, FCB_HANDLE), recordSize(f), getDta()};
+    uint32_t position = 0;
+    seekHandle(transfer.handle, 0, int32_t(record * transfer.size), position);
+    return transfer;
+}
+
 // Reads `count` records at `record` into the DTA: 0 all read, 1 end of file with nothing,
 // 3 a partial last record (padded with zeros). `done` is the records read (partial counted).
 uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16_t& done) {
     done = 0;
     if (!isOpen(f)) return 1;
-    uint16_t handle = fcbWord(f, FCB_HANDLE);
-    uint16_t size = recordSize(f);
-    FarPointer dta = getDta();
-    uint32_t position = 0;
-    seekHandle(handle, 0, int32_t(record * size), position);
+    auto [handle, size, dta] = seekRecord(f, record);
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t* out = hostAddress(dta.segment, uint16_t(dta.offset + i * size));
         uint16_t got = 0;
@@ -145,11 +155,7 @@ uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16
 uint8_t writeRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16_t& done) {
     done = 0;
     if (!isOpen(f)) return 1;
-    uint16_t handle = fcbWord(f, FCB_HANDLE);
-    uint16_t size = recordSize(f);
-    FarPointer dta = getDta();
-    uint32_t position = 0;
-    seekHandle(handle, 0, int32_t(record * size), position);
+    auto [handle, size, dta] = seekRecord(f, record);
     uint8_t status = 0;
     if (count == 0) {
         uint16_t written = 0;

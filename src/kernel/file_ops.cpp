@@ -95,6 +95,12 @@ uint16_t openLocated(const Located& where, uint8_t mode, uint16_t& handle) {
     return DOS_OK;
 }
 
+// A created (or truncated) file is dated by the DOS clock when it closes, written or not.
+uint16_t stampedOnClose(uint16_t error, const uint16_t& handle) {
+    if (error == DOS_OK) fileOfHandle(handle)->stampOnClose = true;
+    return error;
+}
+
 // Creates the final component of `where`, or truncates it when it exists; the handle is opened
 // with `mode`. New files get the archive bit.
 uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, uint16_t& handle) {
@@ -128,12 +134,14 @@ uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, 
             if (narrowed >= 0) {
                 applyAttributes(drive, fd, uint8_t(attributes | ATTRIBUTE_ARCHIVE));
                 close(fd);
-                return bindFile(narrowed, drive, mode, where.path.components.back(), handle);
+                return stampedOnClose(
+                    bindFile(narrowed, drive, mode, where.path.components.back(), handle), handle);
             }
         }
     }
     applyAttributes(drive, fd, uint8_t((attributes & SETTABLE_BITS) | ATTRIBUTE_ARCHIVE));
-    return bindFile(fd, drive, mode, where.path.components.back(), handle);
+    return stampedOnClose(bindFile(fd, drive, mode, where.path.components.back(), handle),
+                          handle);
 }
 
 // Parses a name for a service that writes; the system drive answers write protection.
@@ -356,7 +364,14 @@ uint16_t setAttributes(const char* path, uint16_t attributes) {
 uint16_t getFileTime(uint16_t handle, uint16_t& time, uint16_t& date) {
     SystemFile* file = fileOfHandle(handle);
     if (!file) return ERROR_INVALID_HANDLE;
-    if (file->kind != FileKind::File) {
+    // A file written through this entry takes the DOS clock's time when it closes; until
+    // then that is its time too.
+    if (file->kind == FileKind::File && file->timeFixed) {
+        time = file->fixedTime;
+        date = file->fixedDate;
+        return DOS_OK;
+    }
+    if (file->kind != FileKind::File || file->stampOnClose) {
         DosDateTime now = currentDateTime();
         time = uint16_t((now.hour << 11) | (now.minute << 5) | (now.second / 2));
         date = uint16_t(((now.year - 1980) << 9) | (now.month << 5) | now.day);
@@ -383,6 +398,9 @@ uint16_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     times[1].tv_sec = time_t(hostTimeFromDos(time, date));
     times[1].tv_nsec = 0;
     if (futimens(file->hostFd, times) != 0) return hostError();
+    file->timeFixed = true;
+    file->fixedTime = time;
+    file->fixedDate = date;
     return DOS_OK;
 }
 

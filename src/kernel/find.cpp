@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "attributes.h"
+#include "clock.h"
+#include "devices.h"
 #include "dos_errors.h"
 #include "drives.h"
 #include "files.h"
@@ -21,6 +23,7 @@ constexpr uint16_t NO_SLOT = 0xFFFF;   // a search that can have no further matc
 constexpr uint32_t POSITION_LABEL = 0, POSITION_DOT = 1, POSITION_DOT_DOT = 2,
                    POSITION_ENTRIES = 3;
 constexpr uint8_t SPECIAL_BITS = ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY;
+constexpr uint8_t ATTRIBUTE_DEVICE = 0x40;   // what DOS reports for a device found by name
 
 struct SearchSlot {
     ListingRef listing;        // nullptr: free
@@ -150,6 +153,22 @@ void releaseSlot(SearchSlot* slot) {
     if (slot) *slot = SearchSlot{};
 }
 
+// A device exists in every directory that exists ("SUB\NUL", "C:\PRN.TXT"): found under its
+// name as given, without the extension, dated now; there is nothing after it.
+void deviceRecord(FindRecord& r, const ShortName& pattern) {
+    ShortName name;
+    std::memset(name.text, ' ', sizeof name.text);
+    std::memcpy(name.text, pattern.text, 8);
+    DosDateTime now = currentDateTime();
+    EntryInfo info;
+    info.attributes = ATTRIBUTE_DEVICE;
+    info.time = uint16_t((now.hour << 11) | (now.minute << 5) | (now.second / 2));
+    info.date = uint16_t(((now.year - 1980) << 9) | (now.month << 5) | now.day);
+    info.size = 0;
+    fill(r, name, info);
+    r.slot[0] = r.slot[1] = uint8_t(NO_SLOT);
+}
+
 }  // namespace
 
 void resetSearches() {
@@ -186,6 +205,13 @@ uint16_t findFirst(const char* patternText, uint16_t attributes, uint8_t* dtaByt
     record.drive = uint8_t(drive + 1);
     std::memcpy(record.pattern, pattern.text, sizeof record.pattern);
     record.searchAttributes = uint8_t(attributes);
+    DeviceId device;
+    if (!hasWildcards(pattern) && attributes != ATTRIBUTE_VOLUME &&
+        findDevice(patternText, device)) {
+        deviceRecord(record, pattern);
+        std::memcpy(dtaBytes, &record, sizeof record);
+        return DOS_OK;
+    }
     uint16_t result = advance(record, listing.get());
     if (result != DOS_OK) return result;
     // A name without wildcards matches one entry at most: nothing to keep for findNext.

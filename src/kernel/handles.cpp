@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <iterator>
 
+#include "attributes.h"
+#include "clock.h"
 #include "critical_error.h"
 #include "devices.h"
 #include "dos_errors.h"
@@ -39,12 +42,46 @@ bool validIndex(uint8_t index) {
     return index < SYSTEM_FILE_ENTRIES && systemFiles[index].kind != FileKind::Free;
 }
 
+// Gives the host file the DOS clock's present time as its modification time.
+void stampWithDosClock(int fd) {
+    DosDateTime now = currentDateTime();
+    struct tm local = {};
+    local.tm_year = now.year - 1900;
+    local.tm_mon = now.month - 1;
+    local.tm_mday = now.day;
+    local.tm_hour = now.hour;
+    local.tm_min = now.minute;
+    local.tm_sec = now.second;
+    local.tm_isdst = -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = mktime(&local);
+    times[1].tv_nsec = long(now.hundredths) * 10000000L;
+    futimens(fd, times);   // a host that refuses keeps its own time: nothing to report
+}
+
+// Gives the host file the DOS packed time and date 5701h set (host writes since then moved
+// the host's time on).
+void stampWith(int fd, uint16_t time, uint16_t date) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(hostTimeFromDos(time, date));
+    times[1].tv_nsec = 0;
+    futimens(fd, times);
+}
+
 // Drops one reference; the last one closes the host file.
 void release(uint8_t index) {
     if (index >= SYSTEM_FILE_ENTRIES) return;
     SystemFile& file = systemFiles[index];
     if (file.references > 0) --file.references;
     if (file.references > 0) return;
+    if (file.kind == FileKind::File && file.hostFd >= 0 && file.timeFixed)
+        stampWith(file.hostFd, file.fixedTime, file.fixedDate);
+    else if (file.kind == FileKind::File && file.hostFd >= 0 && file.stampOnClose)
+        stampWithDosClock(file.hostFd);
     if (file.kind == FileKind::File && file.hostFd >= 0 && !parkClosedFile(index, file.hostFd))
         close(file.hostFd);
     file = SystemFile{};
@@ -104,7 +141,10 @@ uint16_t writeFile(SystemFile& file, const uint8_t* buffer, uint16_t count, uint
     for (;;) {
         if (!file.readOnlyDrive) {
             uint16_t error = writeFileOnce(file, buffer, count, done);
-            if (error == DOS_OK) file.deviceInfo &= uint16_t(~FILE_INFO_NOT_WRITTEN);
+            if (error == DOS_OK) {
+                file.deviceInfo &= uint16_t(~FILE_INFO_NOT_WRITTEN);
+                file.stampOnClose = true;
+            }
             return error;
         }
         uint16_t answer = criticalError(file.drive, true, CRITICAL_AREA_DATA,

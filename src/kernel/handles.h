@@ -39,6 +39,12 @@ struct SystemFile {
     bool readOnlyDrive = false;    // writes raise the write-protect critical error
     char name[13] = {};            // 8.3 name as DOS sees it, for diagnostics
     bool rewindPending = false;    // a reused host file: DOS is at 0, the host offset is stale
+    // Created or written: when the last handle closes, the file takes the DOS clock's time
+    // (the host's own would ignore DATE, TIME and --clock). After 5701h it takes the time
+    // set there instead, however much is written afterwards.
+    bool stampOnClose = false;
+    bool timeFixed = false;
+    uint16_t fixedTime = 0, fixedDate = 0;   // DOS packed, as 5701h gave them
 };
 
 extern SystemFile systemFiles[SYSTEM_FILE_ENTRIES];

@@ -18,7 +18,8 @@ void detectTerminals();
 bool hostIsTerminal(int fd);
 
 // Raw mode on host standard input when it is a terminal: no echo, no line editing, no
-// signals from keys, no output processing. When standard input is not a terminal but the
+// output processing, no signals from keys except Ctrl-C, which comes as SIGINT (so that it
+// reaches a program in a loop) and then as key 3. When standard input is not a terminal but the
 // screen is (and we are in its foreground), only the terminal's echo of control characters is
 // turned off, so that a Ctrl-C typed there shows once, as the console's "^C"; enterRawMode
 // then returns false. The saved settings come back with leaveRawMode, which is

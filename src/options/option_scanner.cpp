@@ -13,8 +13,6 @@ namespace {
 
 int polarityOf(char marker) { return marker == '+' ? 1 : marker == '-' ? -1 : 0; }
 
-char upcaseAscii(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
-
 }  // namespace
 
 int16_t parseOptionWord(OptionHandler handler, const char* word) {
@@ -22,7 +20,7 @@ int16_t parseOptionWord(OptionHandler handler, const char* word) {
     if (word[1] == 0) return OPTION_ACCEPTED;   // a lone slash has no effect
     int polarity = polarityOf(word[1]);
     const char* name = word + (polarity != 0 ? 2 : 1);
-    unsigned char first = uint8_t(upcaseAscii(name[0]));
+    unsigned char first = uint8_t(asciiUpper(name[0]));
     if (first < 0x20 || first > 0x7E || std::strchr("-+=:", first)) {
         errorIllFormedOption(word);
         return OPTION_FAILED;

@@ -91,9 +91,6 @@ uint16_t exchangeSegment() {
     return segment;
 }
 
-char asciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; }
-bool isSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-
 // Offers the command to installed extensions. True when one has run it. name and line (each
 // EXCHANGE_SIZE bytes) come back as the extensions left them.
 bool askInstalledCommand(char* name, char* line) {
@@ -141,7 +138,7 @@ bool askInstalledCommand(char* name, char* line) {
     size_t newLength = readByte(segment, n - 1);
     nearFromFar(name, {segment, n}, uint16_t(newLength));
     name[newLength] = '\0';
-    while (newLength > 0 && isSpace(name[newLength - 1])) name[--newLength] = '\0';
+    while (newLength > 0 && isBlankSpace(name[newLength - 1])) name[--newLength] = '\0';
     nearFromFar(line, {segment, l}, 255);
     line[255] = '\0';
     if (char* cr = std::strchr(line, '\r')) *cr = '\0';

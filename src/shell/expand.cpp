@@ -17,8 +17,6 @@
 
 namespace {
 
-char asciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; }
-
 // name equals builtin, ignoring ASCII case and any trailing delimiters of name.
 bool isBuiltinName(const char* name, const char* builtin) {
     size_t length = std::strlen(builtin);

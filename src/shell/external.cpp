@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 #include "batch/batch.h"
 #include "context/context.h"
@@ -23,6 +22,7 @@
 #include "messages/resources.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"
+#include "shell/splitters.h"
 
 namespace {
 
@@ -62,19 +62,12 @@ uint16_t parseFcb(uint16_t segment, uint16_t textOffset, uint16_t fcbOffset, boo
     return failed ? textOffset : registers.si;
 }
 
-bool hasExtension(const char* path, const char* extension) {
-    const char* name = fileNamePart(path);
-    const char* dot = std::strrchr(name, '.');
-    return dot != nullptr && strcasecmp(dot + 1, extension) == 0;
-}
-
 char* foundProgram = nullptr;
 
 }  // namespace
 
 uint16_t changeDrive(char letter) {
-    char upper = (letter >= 'a' && letter <= 'z') ? char(letter - 'a' + 'A') : letter;
-    uint8_t drive = uint8_t(upper - 'A');
+    uint8_t drive = uint8_t(asciiUpper(letter) - 'A');
     dosSelectDrive(drive);
     if (dosCurrentDrive() != drive) {
         errorInvalidDrive(drive);
@@ -149,7 +142,7 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
     if (std::strlen(name) == 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return changeDrive(name[0]);
-    if (std::strpbrk(name, "?*") != nullptr) {
+    if (hasWildcards(name)) {
         errorBadCommand(name);
         return 1;
     }

@@ -10,8 +10,6 @@
 namespace {
 
 bool isControl(unsigned char ch) { return ch < 0x20 || ch == 0x7F; }
-bool isSpace(unsigned char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-char asciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; }
 
 // One scanner for both word functions. An option word (starting with '/') may hold ',', ';'
 // and '='; a double quote protects everything up to its partner.
@@ -63,7 +61,7 @@ char* skipDelimiters(char* text) {
 }
 
 const char* skipBlanks(const char* text) {
-    while (isSpace(static_cast<unsigned char>(*text))) ++text;
+    while (isBlankSpace(*text)) ++text;
     return text;
 }
 char* skipBlanks(char* text) { return const_cast<char*>(skipBlanks(static_cast<const char*>(text))); }
@@ -149,7 +147,7 @@ void trimTrailingDelimiters(char* text) {
 
 void trimTrailingBlanks(char* text) {
     size_t length = std::strlen(text);
-    while (length > 0 && isSpace(static_cast<unsigned char>(text[length - 1]))) --length;
+    while (length > 0 && isBlankSpace(text[length - 1])) --length;
     text[length] = '\0';
 }
 

@@ -7,26 +7,8 @@ set -u
 build=${2:?build directory}
 probe=$build/keyprobe
 [ -x "$probe" ] || { echo "FAIL: $probe not built"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-work=$(mktemp -d /tmp/kelvash-terminal-XXXXXX)
-socket=kelvash-test-$$
-t() { tmux -L "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Waits (up to 5 s) until the pane shows a line that is exactly TEXT.
-wait_for() {
-    for _ in $(seq 100); do
-        t capture-pane -p -t probe | sed 's/ *$//' | grep -qxF -- "$1" && return 0
-        sleep 0.05
-    done
-    echo "--- pane:"; t capture-pane -p -t probe; echo "---"
-    return 1
-}
+SESSION=probe
+source "$(dirname -- "${BASH_SOURCE[0]}")/tmux_harness.bash"
 
 # Runs a command in the pane's shell and waits for its marker.
 run_in_pane() {
@@ -90,8 +72,4 @@ piped=$(t send-keys -t probe "$probe --write C9 | od -An -tx1 > $work/piped" Ent
         tr -d ' \n' < "$work/piped")
 [ "$piped" = "c90d0a" ] || fail "a pipe from a program on the terminal received '$piped'"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all terminal checks passed"
+finish "all terminal checks passed"

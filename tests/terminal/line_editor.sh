@@ -7,36 +7,9 @@
 set -u
 kelvash=$(realpath -- "${1:?kelvash binary}")
 [ -x "$kelvash" ] || { echo "FAIL: $kelvash not built"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+SESSION=editor
+source "$(dirname -- "${BASH_SOURCE[0]}")/tmux_harness.bash"
 
-work=$(mktemp -d /tmp/kelvash-editor-XXXXXX)
-socket=kelvash-editor-$$
-t() { tmux -L "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-pane() { t capture-pane -p -t editor | sed 's/ *$//'; }
-# Waits (up to 5 s) until the pane shows a row that is exactly TEXT.
-wait_for() {
-    for _ in $(seq 100); do
-        pane | grep -qxF -- "$1" && return 0
-        sleep 0.05
-    done
-    echo "--- pane (wanted '$1'):"; pane; echo "---"
-    return 1
-}
-# Waits until row N (1 = top) is exactly TEXT.
-wait_row() {
-    for _ in $(seq 100); do
-        [ "$(pane | sed -n "$1p")" = "$2" ] && return 0
-        sleep 0.05
-    done
-    echo "--- pane (wanted row $1 '$2'):"; pane; echo "---"
-    return 1
-}
 keys() { t send-keys -t editor "$@"; }
 text() { t send-keys -t editor -l -- "$1"; }
 # Esc, then a wait until the line on ROW is empty: a key sent right after a lone Esc would
@@ -177,8 +150,4 @@ wait_for "$(printf 'b%.0s' $(seq 34))c" || fail "the scrolled line did not run"
 text "EXIT"; keys Enter
 wait_for 'kelvash-ended' || fail "EXIT did not end the shell"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all line editor checks passed"
+finish "all line editor checks passed"

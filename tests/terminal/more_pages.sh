@@ -4,28 +4,8 @@
 # directory (unused).
 set -u
 kelvash=${1:?kelvash binary}
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-work=$(mktemp -d /tmp/kelvash-more-XXXXXX)
-socket=kelvash-more-$$
-t() { tmux -L "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-pane() { t capture-pane -p -t more | sed 's/ *$//'; }
-# Waits (up to 5 s) until the pane shows a line that is exactly TEXT.
-wait_for() {
-    for _ in $(seq 100); do
-        pane | grep -qxF -- "$1" && return 0
-        sleep 0.05
-    done
-    echo "--- pane:"; pane; echo "---"
-    return 1
-}
-absent() { ! pane | grep -qxF -- "$1"; }
+SESSION=more
+source "$(dirname -- "${BASH_SOURCE[0]}")/tmux_harness.bash"
 
 mkdir -p "$work/c"
 for i in $(seq 1 30); do printf 'line %d\r\n' "$i"; done > "$work/c/LINES.TXT"
@@ -48,5 +28,4 @@ t send-keys -t more C-c
 wait_for "finished-42" || fail "Ctrl-C did not end MORE"
 absent "line 30" || fail "lines after Ctrl-C were shown"
 
-[ "$failures" -eq 0 ] && echo "PASS" && exit 0
-exit 1
+finish "PASS"

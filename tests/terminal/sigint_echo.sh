@@ -1,7 +1,8 @@
 #!/bin/bash
-# Ctrl-C typed at a terminal while the keys come from elsewhere (standard input redirected):
-# it arrives as SIGINT and shows once as "^C", not twice (the terminal's own echo and the
-# console's), and the terminal's settings are as before once the shell has ended.
+# Ctrl-C typed at a terminal ends a program that loops without calling DOS: with the keys
+# from the terminal (raw mode) and with standard input redirected. It shows once as "^C", not
+# twice (the terminal's own echo and the console's), and the terminal's settings are as before
+# once the shell has ended.
 # Arguments: the kelvash binary and the build directory holding programs/SPIN.COM.
 set -u
 kelvash=${1:?kelvash binary}
@@ -45,6 +46,19 @@ wait_for "end-42" || fail "Ctrl-C did not end the program"
 pane=$(t capture-pane -p -t echo | sed 's/ *$//')
 grep -qxF -- "^C" <<<"$pane" || fail "no line of exactly one ^C: $(grep -F '^C' <<<"$pane")"
 cmp -s "$work/before" "$work/after" || fail "terminal settings changed: $(diff "$work/before" "$work/after")"
+
+# The interactive shell, keys from the terminal: Ctrl-C still reaches the looping program.
+t send-keys -t echo "clear; $kelvash; stty -a > after2; echo end-\$((6*7))-2" Enter
+wait_for "C:\\>" || fail "the interactive shell did not start"
+t send-keys -t echo "SPIN" Enter
+wait_for "spinning" || fail "SPIN.COM did not start from the prompt"
+t send-keys -t echo C-c
+wait_for "C:\\>" || fail "Ctrl-C from the terminal did not end the program"
+t send-keys -t echo " EXIT" Enter
+wait_for "end-42-2" || fail "the shell did not end"
+pane=$(t capture-pane -p -t echo | sed 's/ *$//')
+grep -qxF -- "^C" <<<"$pane" || fail "no line of exactly one ^C at the prompt: $(grep -F '^C' <<<"$pane")"
+cmp -s "$work/before" "$work/after2" || fail "terminal settings changed: $(diff "$work/before" "$work/after2")"
 
 [ "$failures" -eq 0 ] && echo "PASS"
 exit $((failures > 0))

@@ -2,12 +2,10 @@
 // command name; quoted names and wildcards going external; drive changes; the stage limit.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "../dos/machine_fixture.h"
 #include "batch/batch.h"
+#include "catalogue_machine.h"
 #include "messages/resources.h"
 #include "shell/dispatch.h"
 #include "shell/shell_state.h"
@@ -55,8 +53,7 @@ class Dispatch : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        std::ifstream in(KELVASH_BINARY_DIR "/messages/resources.bin", std::ios::binary);
-        std::string blocks{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string blocks = builtResourceBlocks();
         ASSERT_FALSE(blocks.empty());
         writeHostFile("command.com", std::string(64, '\x90') + blocks);
         ASSERT_NE(envSetSize(0, 1024), 0);

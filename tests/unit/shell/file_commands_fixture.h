@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "../dos/machine_fixture.h"
+#include "catalogue_machine.h"
 #include "dos/heap.h"
 #include "files/file_commands.h"
 #include "messages/resources.h"
@@ -22,8 +20,7 @@ class FileCommandTest : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        std::ifstream in(KELVASH_BINARY_DIR "/messages/resources.bin", std::ios::binary);
-        std::string blocks{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string blocks = builtResourceBlocks();
         ASSERT_FALSE(blocks.empty());
         writeHostFile("command.com", std::string(64, '\x90') + blocks);
         ASSERT_NE(envSetSize(0, 1024), 0);

@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../dos/machine_fixture.h"
+#include "catalogue_machine.h"
 #include "dos/dos_memory.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
@@ -20,11 +18,6 @@
 namespace {
 
 using Bytes = std::string;
-
-Bytes builtBlocks() {
-    std::ifstream in(KELVASH_BINARY_DIR "/messages/resources.bin", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void putWord(Bytes& out, uint32_t value) {
     out += char(value & 0xFF);
@@ -137,7 +130,7 @@ std::vector<FoundBlock> walkBytes(const Bytes& file) {
 }
 
 TEST(ResourceLayout, FourBlocksInFileOrder) {
-    std::vector<FoundBlock> blocks = walkBytes(builtBlocks());
+    std::vector<FoundBlock> blocks = walkBytes(builtResourceBlocks());
     ASSERT_EQ(blocks.size(), 4u);
     // Found from the end: catalogue, minimal module, full module, information block.
     EXPECT_EQ(blocks[0].kind, RESOURCE_KIND_STRINGS);
@@ -154,7 +147,7 @@ TEST(ResourceLayout, FourBlocksInFileOrder) {
 }
 
 TEST(ResourceLayout, CatalogueBodyIsDenseAndComplete) {
-    Bytes body = walkBytes(builtBlocks())[0].body;
+    Bytes body = walkBytes(builtResourceBlocks())[0].body;
     ASSERT_GE(body.size(), 26u);
     EXPECT_EQ(body.substr(0, 22), Bytes("Norvane STRINGS v3\r\n\x1a\0", 22));
     uint16_t count = word(body, 22), textSize = word(body, 24);
@@ -173,7 +166,7 @@ TEST(ResourceLayout, CatalogueBodyIsDenseAndComplete) {
 }
 
 TEST(ResourceLayout, ModuleImages) {
-    std::vector<FoundBlock> blocks = walkBytes(builtBlocks());
+    std::vector<FoundBlock> blocks = walkBytes(builtResourceBlocks());
     const Bytes& minimal = blocks[1].body;
     const Bytes& full = blocks[2].body;
     for (const Bytes* module : {&minimal, &full}) {
@@ -207,7 +200,7 @@ TEST(ResourceLayout, ModuleImages) {
 // --- Fetching from a shell file ----------------------------------------------------------
 
 TEST_F(Messages, FetchesTextsOfTheBuiltCatalogue) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     struct Case {
         uint16_t id;
@@ -237,7 +230,7 @@ TEST_F(Messages, FetchesTextsOfTheBuiltCatalogue) {
 }
 
 TEST_F(Messages, ReleasedCatalogueIsLoadedAgainOnTheNextFetch) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     EXPECT_EQ(fetched(96), "VERIFY is %s\n");
     EXPECT_NE(stringsSegment(), 0);
@@ -262,7 +255,7 @@ TEST_F(Messages, MissingCatalogueAsksForALocationAndGivesPlaceholders) {
 
 TEST_F(Messages, LocationDialogAdoptsTheFileGiven) {
     shellFile("image.com", "");
-    shellFile("good.com", builtBlocks());
+    shellFile("good.com", builtResourceBlocks());
     useShell("C:\\IMAGE.COM");
     typeKeys("C:\\GOOD.COM\n");
     std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(41), "Must specify ON or OFF.\n"); });
@@ -291,7 +284,7 @@ TEST_F(Messages, LocationAnswerHoldsAtMost126Characters) {
 
 TEST_F(Messages, LocationDialogCompletesADirectoryWithTheShellName) {
     shellFile("image.com", "");
-    shellFile("command.com", builtBlocks());
+    shellFile("command.com", builtResourceBlocks());
     useShell("C:\\IMAGE.COM");
     typeKeys("C:\\\n");
     captureHandle(1, [&] { EXPECT_EQ(fetched(12), "File not found.\n"); });
@@ -299,7 +292,7 @@ TEST_F(Messages, LocationDialogCompletesADirectoryWithTheShellName) {
 }
 
 TEST_F(Messages, NoDosMemoryForTheCatalogueHasItsOwnLineThenTheDialog) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     std::vector<uint16_t> taken;
     for (;;) {
@@ -317,7 +310,7 @@ TEST_F(Messages, NoDosMemoryForTheCatalogueHasItsOwnLineThenTheDialog) {
 }
 
 TEST_F(Messages, WrongCookieAtTheEndHidesEveryBlockBeforeIt) {
-    shellFile("shell.com", builtBlocks() + block("junk", RESOURCE_KIND_STRINGS, 3, "KELVASX "));
+    shellFile("shell.com", builtResourceBlocks() + block("junk", RESOURCE_KIND_STRINGS, 3, "KELVASX "));
     useShell("C:\\SHELL.COM");
     typeKeys("");
     captureHandle(1, [&] { EXPECT_EQ(fetched(95), "String #95\n"); });
@@ -341,7 +334,7 @@ TEST_F(Messages, NearestValidCatalogueWins) {
         {"a module, not a catalogue", block(catalogueBody(newer), 1, 3), "ECHO is %s\n"},
     };
     for (const Case& c : cases) {
-        shellFile("shell.com", builtBlocks() + c.last);
+        shellFile("shell.com", builtResourceBlocks() + c.last);
         useShell("C:\\SHELL.COM");
         EXPECT_EQ(fetched(95), c.expected) << c.name;
         freeStringsResource();
@@ -349,7 +342,7 @@ TEST_F(Messages, NearestValidCatalogueWins) {
 }
 
 TEST_F(Messages, ValidShellFiles) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     shellFile("image.com", "");
     shellFile("old.com", block(catalogueBody({"a"}), 0, 2));
     shellFile("newold.com", block(catalogueBody({"a"}), 0, 3) + block(catalogueBody({"a"}), 0, 2));
@@ -396,7 +389,7 @@ TEST_F(Messages, WalkVisitsNearestBlockFirstAndStopsOnAnAnswer) {
 
 TEST_F(Messages, SwapTwinIsReadWhileItExists) {
     shellFile("shell.com", "");
-    shellFile("shell.swp", builtBlocks());
+    shellFile("shell.swp", builtResourceBlocks());
     shellPath = heapDuplicate("C:\\SHELL.COM");
     swapExtensionOffset = 9;
     useShell("C:\\SHELL.COM");
@@ -408,7 +401,7 @@ TEST_F(Messages, SwapTwinIsReadWhileItExists) {
 }
 
 TEST_F(Messages, ShellPathServesUntilComspecIsStored) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     shellPath = heapDuplicate("C:\\SHELL.COM");
     ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\ELSEWHERE.COM"), 0);
     shellInitialising = true;
@@ -420,7 +413,7 @@ TEST_F(Messages, ShellPathServesUntilComspecIsStored) {
 }
 
 TEST_F(Messages, HeapShortageTurnsIntoMessage17ThenIntoNothing) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     EXPECT_EQ(fetched(95), "ECHO is %s\n");   // loaded before the heap runs short
     std::vector<void*> filler;
@@ -437,7 +430,7 @@ TEST_F(Messages, HeapShortageTurnsIntoMessage17ThenIntoNothing) {
 // --- Printing and reporters --------------------------------------------------------------
 
 TEST_F(Messages, PrintMessageFormatsOnStandardOutputAndErrorsOnStandardError) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     EXPECT_EQ(captureHandle(1, [] { printMessage(MSG_ECHO_STATE, "on"); }), "ECHO is on\r\n");
     EXPECT_EQ(captureHandle(2, [] { printError(13, "A.TXT"); }), "File not found. - 'A.TXT'\r\n");
@@ -445,7 +438,7 @@ TEST_F(Messages, PrintMessageFormatsOnStandardOutputAndErrorsOnStandardError) {
 }
 
 TEST_F(Messages, ReportersPrintTheirMessageWithItsArguments) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     struct Case {
         void (*report)();
@@ -476,7 +469,7 @@ TEST_F(Messages, ReportersPrintTheirMessageWithItsArguments) {
 // --- Keyed questions ---------------------------------------------------------------------
 
 TEST_F(Messages, AnswersOfThePromptTables) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     using A = PromptAnswer;
     struct Case {
@@ -510,7 +503,7 @@ TEST_F(Messages, AnswersOfThePromptTables) {
 }
 
 TEST_F(Messages, AskUserEchoesEachKeyAndBeepsOnRefusedOnes) {
-    shellFile("shell.com", builtBlocks());
+    shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     struct Case {
         uint16_t id;

@@ -3,12 +3,10 @@
 // preset options from the environment.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "../dos/machine_fixture.h"
+#include "catalogue_machine.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "options/options.h"
@@ -50,9 +48,7 @@ class Options : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        std::ifstream in(KELVASH_BINARY_DIR "/messages/resources.bin", std::ios::binary);
-        writeHostFile("shell.com", "image" + std::string(std::istreambuf_iterator<char>(in),
-                                                         std::istreambuf_iterator<char>()));
+        writeHostFile("shell.com", "image" + builtResourceBlocks());
         shellPath = nullptr;
         swapExtensionOffset = 0;
         ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\SHELL.COM"), 0);
