@@ -182,7 +182,12 @@ Found findNextLine(BatchContext* context, OpenBatch& file, char* buffer, size_t 
         bool mayAsk = breakCount != 0;
         uint16_t stop = checkBreak(BREAK_BATCH_LINE);
         if (mayAsk) file.window->length = 0;
-        if (stop) break;
+        if (stop) {
+            // Ended by the user: a label GOTO was still looking for is not missing.
+            heapFree(context->label);
+            context->label = nullptr;
+            break;
+        }
         ReadResult result = readLine(file, buffer, size, context->position);
         if (result == ReadResult::End) break;
         if (result == ReadResult::TooLong) {

@@ -130,7 +130,7 @@ CopyGo copySource(Work& work, Stream* destination, const CopyItem& item, Stream*
         if (!(item.mode & COPY_BINARY)) source->text = true;   // nothing has been read yet
     }
     const char* arrow = first && work.mode == Mode::Write ? "=>" : "=>>";
-    printMessage(108, name, arrow, work.destinationName);   // "%s %s %s\n"
+    printMessage(MSG_COPY_LINE, name, arrow, work.destinationName);
     CopyGo go = CopyGo::On;
     if (checkBreak(BREAK_COMMAND)) {
         go = fail(work, destination);

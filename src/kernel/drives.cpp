@@ -104,6 +104,7 @@ uint16_t driveWriteProtected(uint8_t drive) {
 
 const char* initialiseDrives(const MachineConfig& config) {
     clearListingCache();
+    forgetRememberedNames();
     resetSearches();
     unmountAll();
     bool haveC = false;

@@ -20,6 +20,13 @@ constexpr char CTRL_Z = 0x1A;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
+// Writes text on standard error (handle 2) at once; nothing once Ctrl-Break ended the program.
+void putError(std::string_view text) {
+    if (unwinding()) return;
+    uint16_t done = 0;
+    writeHandle(2, reinterpret_cast<const uint8_t*>(text.data()), uint16_t(text.size()), done);
+}
+
 }  // namespace
 
 std::vector<FilterWord> splitFilterWords(std::string_view arguments) {
@@ -102,12 +109,6 @@ void flush(FilterOutput& out) {
         start += done;
     }
     out.pending.clear();
-}
-
-void putError(std::string_view text) {
-    if (unwinding()) return;
-    uint16_t done = 0;
-    writeHandle(2, reinterpret_cast<const uint8_t*>(text.data()), uint16_t(text.size()), done);
 }
 
 void reportFilterError(std::string_view filter, std::string_view what, std::string_view detail) {

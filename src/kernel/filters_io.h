@@ -32,8 +32,6 @@ struct FilterOutput {
 void put(FilterOutput& out, std::string_view text);
 void flush(FilterOutput& out);
 
-// Writes text on standard error (handle 2) at once.
-void putError(std::string_view text);
 // Writes "FILTER: what - detail" and a line end on standard error; without " - detail" when
 // the detail is empty.
 void reportFilterError(std::string_view filter, std::string_view what, std::string_view detail);

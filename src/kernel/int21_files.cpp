@@ -235,6 +235,4 @@ void int21Files(Registers& r) {
     }
 }
 
-void int21Ioctl(Registers& r) { ioctl(r); }
-
 }  // namespace kernel

@@ -35,7 +35,8 @@ void int21Memory(Registers& r) {
         case 0x01: answer(r, setAllocationStrategy(r.bx)); return;
         case 0x02: setLow(r.ax, getUpperMemoryLink() ? 1 : 0); setCarry(r, false); return;
         case 0x03:   // BX 0 unlinks, 1 links; anything else is not a request DOS knows
-            answer(r, r.bx > 1 ? uint16_t(ERROR_INVALID_FUNCTION) : setUpperMemoryLink(r.bx == 1));
+            if (r.bx > 1) answer(r, ERROR_INVALID_FUNCTION);
+            else answer(r, setUpperMemoryLink(r.bx == 1));
             return;
         default: answer(r, ERROR_INVALID_FUNCTION); return;
         }

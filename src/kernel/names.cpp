@@ -167,39 +167,106 @@ std::string newHostName(const ShortName& name) {
     return host;
 }
 
-void assignShortNames(std::span<const std::string> sortedHostNames, std::span<ShortName> out) {
-    std::unordered_set<std::string_view> taken;
-    taken.reserve(sortedHostNames.size() * 2);
-    std::vector<bool> needsAlias(sortedHostNames.size(), false);
-    for (size_t i = 0; i < sortedHostNames.size(); ++i) {
-        if (naturalShortName(sortedHostNames[i], out[i]) && taken.insert(out[i].key()).second)
-            continue;
-        needsAlias[i] = true;
-    }
-    for (size_t i = 0; i < sortedHostNames.size(); ++i) {
-        if (!needsAlias[i]) continue;
-        std::string_view host = sortedHostNames[i];
-        while (!host.empty() && host.front() == '.') host.remove_prefix(1);
-        size_t dot = host.rfind('.');
-        std::string_view basePart = dot == std::string_view::npos ? host : host.substr(0, dot);
-        std::string_view extPart =
-            dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
-        char base[8], ext[3];
-        size_t baseLength = aliasPart(basePart, base, 8);
-        size_t extLength = aliasPart(extPart, ext, 3);
-        if (baseLength == 0) base[baseLength++] = '_';
-        ShortName& alias = out[i];
-        for (uint32_t n = 1;; ++n) {
-            char suffix[12];
-            int suffixLength = std::snprintf(suffix, sizeof suffix, "~%u", n);
-            size_t keep = std::min(baseLength, size_t(8 - suffixLength));
-            blank(alias);
-            std::memcpy(alias.text, base, keep);
-            std::memcpy(alias.text + keep, suffix, size_t(suffixLength));
-            std::memcpy(alias.text + 8, ext, extLength);
-            if (taken.insert(alias.key()).second) break;
-        }
+namespace {
+
+// The alias BASE~N.EXT of `host` with the lowest N that `free` accepts.
+template <typename Free>
+void chooseAlias(std::string_view host, ShortName& alias, Free free) {
+    while (!host.empty() && host.front() == '.') host.remove_prefix(1);
+    size_t dot = host.rfind('.');
+    std::string_view basePart = dot == std::string_view::npos ? host : host.substr(0, dot);
+    std::string_view extPart =
+        dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
+    char base[8], ext[3];
+    size_t baseLength = aliasPart(basePart, base, 8);
+    size_t extLength = aliasPart(extPart, ext, 3);
+    if (baseLength == 0) base[baseLength++] = '_';
+    for (uint32_t n = 1;; ++n) {
+        char suffix[12];
+        int suffixLength = std::snprintf(suffix, sizeof suffix, "~%u", n);
+        size_t keep = std::min(baseLength, size_t(8 - suffixLength));
+        blank(alias);
+        std::memcpy(alias.text, base, keep);
+        std::memcpy(alias.text + keep, suffix, size_t(suffixLength));
+        std::memcpy(alias.text + 8, ext, extLength);
+        if (free(alias)) return;
     }
 }
+
+// Gives `host` the name `name` in the memory; a gone entry that held the name loses it.
+void remember(RememberedNames& memory, const std::string& host, const ShortName& name,
+              bool alias) {
+    std::string key(name.key());
+    auto holder = memory.hostByName.find(key);
+    if (holder != memory.hostByName.end() && holder->second != host)
+        memory.byHost.erase(holder->second);
+    auto old = memory.byHost.find(host);
+    if (old != memory.byHost.end()) memory.hostByName.erase(std::string(old->second.name.key()));
+    memory.byHost[host] = RememberedNames::Shown{name, alias};
+    memory.hostByName[std::move(key)] = host;
+}
+
+// Drops the entries that are gone, except aliases, which stay reserved.
+void forgetGoneNames(RememberedNames& memory, std::span<const std::string> sortedHostNames) {
+    for (auto it = memory.byHost.begin(); it != memory.byHost.end();) {
+        if (it->second.alias ||
+            std::binary_search(sortedHostNames.begin(), sortedHostNames.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        memory.hostByName.erase(std::string(it->second.name.key()));
+        it = memory.byHost.erase(it);
+    }
+}
+
+std::unordered_map<std::string, RememberedNames> directoryMemories;
+
+}  // namespace
+
+void assignShortNames(std::span<const std::string> sortedHostNames, std::span<ShortName> out) {
+    RememberedNames memory;
+    assignShortNames(sortedHostNames, out, memory);
+}
+
+void assignShortNames(std::span<const std::string> sortedHostNames, std::span<ShortName> out,
+                      RememberedNames& memory) {
+    if (memory.codePage != activeCodePage()) {
+        memory = RememberedNames{};
+        memory.codePage = activeCodePage();
+    }
+    forgetGoneNames(memory, sortedHostNames);
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(sortedHostNames.size() * 2);
+    std::vector<bool> named(sortedHostNames.size(), false);
+    // Names shown before come first, so that no newcomer can take one of them.
+    for (size_t i = 0; i < sortedHostNames.size(); ++i) {
+        auto it = memory.byHost.find(sortedHostNames[i]);
+        if (it == memory.byHost.end()) continue;
+        out[i] = it->second.name;
+        named[i] = taken.insert(out[i].key()).second;
+    }
+    // Then newcomers whose host name is a valid 8.3 name, in host-name order.
+    for (size_t i = 0; i < sortedHostNames.size(); ++i) {
+        if (named[i] || !naturalShortName(sortedHostNames[i], out[i])) continue;
+        if (!taken.insert(out[i].key()).second) continue;
+        named[i] = true;
+        remember(memory, sortedHostNames[i], out[i], false);
+    }
+    // The rest get aliases, skipping the numbers reserved by entries that are gone.
+    for (size_t i = 0; i < sortedHostNames.size(); ++i) {
+        if (named[i]) continue;
+        chooseAlias(sortedHostNames[i], out[i], [&](const ShortName& alias) {
+            if (memory.hostByName.count(std::string(alias.key()))) return false;
+            return taken.insert(alias.key()).second;
+        });
+        remember(memory, sortedHostNames[i], out[i], true);
+    }
+}
+
+RememberedNames& rememberedNames(const std::string& directoryKey) {
+    return directoryMemories[directoryKey];
+}
+
+void forgetRememberedNames() { directoryMemories.clear(); }
 
 }  // namespace kernel

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kernel {
 
@@ -39,5 +40,29 @@ std::string newHostName(const ShortName& name);
 // that is a valid 8.3 name keeps it (upper-cased; the first of several that differ only in case
 // wins), every other entry gets BASE~N.EXT with the lowest free N, in host-name order.
 void assignShortNames(std::span<const std::string> sortedHostNames, std::span<ShortName> out);
+
+// The short names one directory's entries have been shown under, remembered for the session so
+// that a name keeps meaning the same host entry while other entries come and go. An alias whose
+// host entry is gone stays reserved: its number is not given to a newcomer.
+struct RememberedNames {
+    struct Shown {
+        ShortName name;
+        bool alias = false;    // BASE~N.EXT rather than the host name as it stands
+    };
+    uint16_t codePage = 0;     // the names depend on it; another one starts afresh
+    std::unordered_map<std::string, Shown> byHost;
+    std::unordered_map<std::string, std::string> hostByName;   // ShortName::key() -> host name
+};
+
+// As above, but entries named before keep their names, and newcomers get their own name or the
+// lowest alias number not in use or reserved; `memory` is brought up to date. With an empty
+// memory the result is the same as above.
+void assignShortNames(std::span<const std::string> sortedHostNames, std::span<ShortName> out,
+                      RememberedNames& memory);
+
+// The memory of the directory `directoryKey` (any text that names it for the session), and
+// forgetting every directory's at the start of a session.
+RememberedNames& rememberedNames(const std::string& directoryKey);
+void forgetRememberedNames();
 
 }  // namespace kernel

@@ -22,8 +22,7 @@ void int27(Registers& registers);
 
 // INT 21h service groups, each in its own file; each answers the registers of one call.
 void int21Console(Registers& registers);       // 01h-0Ch (int21_console.cpp)
-void int21Files(Registers& registers);         // handle and directory services (int21_files.cpp)
-void int21Ioctl(Registers& registers);         // 44h (int21_files.cpp)
+void int21Files(Registers& registers);         // handles, directories, IOCTL (int21_files.cpp)
 void int21Memory(Registers& registers);        // 48h-4Ah, 58h (int21_memory.cpp)
 void int21Process(Registers& registers);       // 00h, 31h, 4Bh, 4Ch, 4Dh (int21_process.cpp)
 void int21Fcb(Registers& registers);           // 0Fh-17h, 21h-24h, 27h-29h (fcb.cpp)

@@ -14,7 +14,6 @@ constexpr uint16_t MSG_TRACE_QUESTION = 110;      // question: " [Yes=ENTER, No=
 constexpr uint16_t MSG_TERMINATE_BATCH = 111;     // question: "Control-Break pressed. ..."
 constexpr uint16_t MSG_OVERWRITE = 112;           // question: "Overwrite '%s' ..."
 constexpr uint16_t MSG_DELETE = 113;              // question: "Delete '%s' ..."
-constexpr uint16_t MSG_NOT_IMPLEMENTED = 71;      // "Sorry...not implemented yet.\n"
 constexpr uint16_t MSG_ITEMS_DISPLAYED = 74;
 constexpr uint16_t MSG_PRESS_ANY_KEY = 92;        // "Press any key to continue . . ."
 constexpr uint16_t MSG_DOSKEY_ENABLED = 94;
@@ -29,7 +28,7 @@ constexpr uint16_t MSG_CURRENT_TIME = 104;
 constexpr uint16_t MSG_PM = 105;
 constexpr uint16_t MSG_AM = 106;
 constexpr uint16_t MSG_ENTER_TIME = 107;
-constexpr uint16_t MSG_DATE_LINE = 108;           // "%s %s %s\n"
+constexpr uint16_t MSG_COPY_LINE = 108;           // "%s %s %s\n": source, arrow, destination
 constexpr uint16_t MSG_UNKNOWN = 114;             // "<<unkown>>"
 constexpr uint16_t MSG_DIRECTORY_STACK_EMPTY = 115;
 constexpr uint16_t MSG_NO_SEARCH_PATH = 135;

@@ -90,8 +90,11 @@ uint16_t childExitCode(uint16_t execResult) {
     if (execResult != 0) return execResult;
     uint16_t codeAndKind = dosExitCode();
     uint16_t code = codeAndKind & 0xFF;
-    if ((codeAndKind >> 8) == 1) {   // ended by Ctrl-Break: a running batch file should ask
-        breakCount = 1;
+    if ((codeAndKind >> 8) == 1) {
+        // Ended by Ctrl-Break: a running batch file should ask whether to stop. At the prompt
+        // nothing is left to stop, and a pending break would turn the next key typed into
+        // Ctrl-C and lose it.
+        if (batchChain != nullptr) breakCount = 1;
         if (code == 0) code = 3;
     }
     return code;

@@ -11,27 +11,9 @@ spin=$build/programs/SPIN.COM
 [ -x "$kelvash" ] || { echo "FAIL: $kelvash not built"; exit 1; }
 kelvash=$(realpath "$kelvash")
 [ -f "$spin" ] || { echo "FAIL: $spin not built"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-work=$(mktemp -d /tmp/kelvash-terminal-XXXXXX)
-socket=kelvash-sigint-$$
-t() { tmux -L "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+SESSION=echo
+source "$(dirname -- "${BASH_SOURCE[0]}")/tmux_harness.bash"
 cp "$spin" "$work/SPIN.COM"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Waits (up to 5 s) until the pane shows a line that is exactly TEXT.
-wait_for() {
-    for _ in $(seq 100); do
-        t capture-pane -p -t echo | sed 's/ *$//' | grep -qxF -- "$1" && return 0
-        sleep 0.05
-    done
-    echo "--- pane:"; t capture-pane -p -t echo; echo "---"
-    return 1
-}
 
 t -f /dev/null new-session -d -s echo -x 100 -y 30 "env PS1='$ ' bash --norc --noprofile" ||
     { echo "FAIL: tmux would not start"; exit 1; }
@@ -43,8 +25,7 @@ t send-keys -t echo "clear; $kelvash /C SPIN.COM < /dev/null; stty -a > after; e
 wait_for "spinning" || fail "SPIN.COM did not start"
 t send-keys -t echo C-c
 wait_for "end-42" || fail "Ctrl-C did not end the program"
-pane=$(t capture-pane -p -t echo | sed 's/ *$//')
-grep -qxF -- "^C" <<<"$pane" || fail "no line of exactly one ^C: $(grep -F '^C' <<<"$pane")"
+grep -qxF -- "^C" <<<"$(pane)" || fail "no line of exactly one ^C: $(pane | grep -F '^C')"
 cmp -s "$work/before" "$work/after" || fail "terminal settings changed: $(diff "$work/before" "$work/after")"
 
 # The interactive shell, keys from the terminal: Ctrl-C still reaches the looping program.
@@ -56,9 +37,7 @@ t send-keys -t echo C-c
 wait_for "C:\\>" || fail "Ctrl-C from the terminal did not end the program"
 t send-keys -t echo " EXIT" Enter
 wait_for "end-42-2" || fail "the shell did not end"
-pane=$(t capture-pane -p -t echo | sed 's/ *$//')
-grep -qxF -- "^C" <<<"$pane" || fail "no line of exactly one ^C at the prompt: $(grep -F '^C' <<<"$pane")"
+grep -qxF -- "^C" <<<"$(pane)" || fail "no line of exactly one ^C at the prompt: $(pane | grep -F '^C')"
 cmp -s "$work/before" "$work/after2" || fail "terminal settings changed: $(diff "$work/before" "$work/after2")"
 
-[ "$failures" -eq 0 ] && echo "PASS"
-exit $((failures > 0))
+finish "all Ctrl-C checks passed"

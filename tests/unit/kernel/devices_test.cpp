@@ -16,7 +16,7 @@
 #include "kernel/files.h"
 #include "kernel/handles.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
@@ -68,22 +68,13 @@ void recordingHandler(Registers& r) {
     setLow(r.ax, critical.answers[i]);
 }
 
-struct DevicesTest : ::testing::Test {
-    std::string root;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvash-devices-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/c");
-    }
-    void TearDown() override { fs::remove_all(root); }
+// Each test boots the machine itself, with or without a printer file.
+struct DevicesTest : KernelMachineTest {
+    void SetUp() override { makeFolders(); }
 
     void boot(const std::string& printer = "") {
-        MachineConfig config;
-        config.drives = {{'C', root + "/c", false}};
-        config.executablePath = "/proc/self/exe";
         config.printerFile = printer;
-        ASSERT_EQ(bootMachine(config), nullptr);
+        ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
         critical = CriticalCall{};
     }
     void hookCriticalErrors() { setVector(0x24, installNativeHandler(recordingHandler)); }
@@ -128,7 +119,7 @@ TEST_F(DevicesTest, OpeningDeviceNamesGivesDeviceHandles) {
         EXPECT_EQ(fileOfHandle(handle)->kind, FileKind::Device) << c.name;
         EXPECT_EQ(closeHandle(handle), DOS_OK);
     }
-    EXPECT_FALSE(fs::exists(root + "/c/prn.lst"));
+    EXPECT_FALSE(fs::exists(c + "/prn.lst"));
 }
 
 TEST_F(DevicesTest, StandardHandlesAreConsoleAuxAndPrinter) {

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,11 +16,10 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files.h"
 #include "kernel/handles.h"
-#include "kernel/machine.h"
 #include "kernel/terminal.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -120,15 +118,12 @@ TEST(TerminalKeys, Utf8BecomesTheActiveCodePage) {
 
 // Boots a machine whose host standard input is `input` (through a pipe, written and closed
 // first) and whose host standard error is a file that can be read back.
-struct ConsoleTest : ::testing::Test {
-    std::string root;
+struct ConsoleTest : KernelMachineTest {
     int savedInput = -1, savedError = -1;
     std::string errorPath;
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-console-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/c");
+        makeFolders();
         savedInput = dup(0);
         savedError = dup(2);
         errorPath = root + "/stderr";
@@ -138,7 +133,7 @@ struct ConsoleTest : ::testing::Test {
         dup2(savedError, 2);
         close(savedInput);
         close(savedError);
-        fs::remove_all(root);
+        KernelMachineTest::TearDown();
     }
     void boot(std::string_view input) {
         int pipeFds[2];
@@ -150,10 +145,7 @@ struct ConsoleTest : ::testing::Test {
         int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(error, 2);
         close(error);
-        MachineConfig config;
-        config.drives = {{'C', root + "/c", false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string screenBytes() {
         std::string text;

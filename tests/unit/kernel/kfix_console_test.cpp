@@ -274,7 +274,7 @@ TEST_F(BreakConsoleTest, RetryWithTheInputEndedDoesNotLoop) {
 // (a pasted line): every key arrives, in order.
 TEST_F(BreakConsoleTest, KeysBeyondTheQueueFromOneTerminalReadAllArrive) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
+    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);

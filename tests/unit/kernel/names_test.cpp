@@ -145,3 +145,57 @@ TEST(Names, NewHostNamesAreLowerCase) {
     ASSERT_TRUE(parseComponent("MAKEFILE", false, name));
     EXPECT_EQ(newHostName(name), "makefile");
 }
+
+// One directory seen again and again as entries come and go: the names shown before stay.
+TEST(Names, RememberedNamesSurviveChangesToTheDirectory) {
+    ASSERT_TRUE(initialiseCountry(1, 437));
+    struct Step {
+        std::vector<std::string> hostNames;   // the directory now, any order
+        std::vector<std::string> shown;       // in host-name order
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"deleting the first keeps the others",
+         {{{"long name aaa.txt", "long name bbb.txt", "long name ccc.txt"},
+           {"LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT"}},
+          {{"long name bbb.txt", "long name ccc.txt"}, {"LONGNA~2.TXT", "LONGNA~3.TXT"}}}},
+        {"a newcomer sorting first gets the next number",
+         {{{"long name bbb.txt"}, {"LONGNA~1.TXT"}},
+          {{"long name aaa.txt", "long name bbb.txt"}, {"LONGNA~2.TXT", "LONGNA~1.TXT"}}}},
+        {"the number of a deleted entry is not given to a newcomer",
+         {{{"long name aaa.txt", "long name bbb.txt"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+          {{"long name bbb.txt"}, {"LONGNA~2.TXT"}},
+          {{"long name bbb.txt", "long name ccc.txt"}, {"LONGNA~2.TXT", "LONGNA~3.TXT"}},
+          // The same host name coming back gets its own alias again.
+          {{"long name aaa.txt", "long name bbb.txt", "long name ccc.txt"},
+           {"LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT"}}}},
+        {"a plain name may take the name of a deleted alias",
+         {{{"long name aaa.txt", "long name bbb.txt"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+          {{"long name bbb.txt", "longna~1.txt"}, {"LONGNA~2.TXT", "LONGNA~1.TXT"}},
+          {{"long name aaa.txt", "long name bbb.txt", "longna~1.txt"},
+           {"LONGNA~3.TXT", "LONGNA~2.TXT", "LONGNA~1.TXT"}}}},
+        {"a plain newcomer does not take a name in use",
+         {{{"foo.txt", "long name.txt"}, {"FOO.TXT", "LONGNA~1.TXT"}},
+          {{"FOO.TXT", "foo.txt", "longna~1.txt", "long name.txt"},
+           {"FOO~1.TXT", "FOO.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT"}}}},
+    };
+    for (const Case& c : cases) {
+        RememberedNames memory;
+        for (size_t s = 0; s < c.steps.size(); ++s) {
+            std::vector<std::string> hosts = c.steps[s].hostNames;
+            std::sort(hosts.begin(), hosts.end());
+            std::vector<ShortName> names(hosts.size());
+            assignShortNames(hosts, names, memory);
+            std::vector<std::string> shown;
+            for (const ShortName& n : names) {
+                char text[13];
+                formatShortName(n, text);
+                shown.push_back(text);
+            }
+            EXPECT_EQ(shown, c.steps[s].shown) << c.what << ", step " << s + 1;
+        }
+    }
+}

@@ -177,8 +177,12 @@ TEST_F(ReopenTest, EveryChangeBetweenOpensShows) {
              closeHandle(handle);
          },
          "REWRITTENtext"},
-        {"CASE.TXT", [](ReopenTest& t) { t.write("CASE.TXT", "the upper-case twin"); },
-         "the upper-case twin"},   // sorts first, so it takes the natural name
+        {"CASE.TXT",
+         [](ReopenTest& t) {
+             fs::remove(t.c + "/case.txt");
+             t.write("CASE.TXT", "the upper-case twin");
+         },
+         "the upper-case twin"},   // the name now stands for another host file
         {"SUB\\F.TXT",
          [](ReopenTest& t) {
              fs::rename(t.c + "/sub", t.c + "/old");
