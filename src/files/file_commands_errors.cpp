@@ -26,9 +26,11 @@ constexpr RuntimeError RUNTIME_ERRORS[] = {
     {16, "Permission denied"},
     {17, "Cross-device link"},
     {18, "No such file or directory"},
-    {19, "Permission denied"},
+    {19, "Permission denied"},   // write-protected disk
+    {21, "Permission denied"},   // drive not ready, the question answered Ignore
     {32, "Permission denied"},
     {80, "File exists"},
+    {83, "Permission denied"},   // a critical error answered Fail
 };
 
 }  // namespace

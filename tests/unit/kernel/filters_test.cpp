@@ -35,7 +35,7 @@ TEST(FilterWords, QuotesSwitchesAndBlanks) {
     for (const Case& c : cases) {
         std::string joined;
         for (const FilterWord& word : splitFilterWords(c.arguments))
-            joined += "[" + std::string(word.quoted ? "*" : "") + word.text + "]";
+            joined.append("[").append(word.quoted ? "*" : "").append(word.text).append("]");
         EXPECT_EQ(joined, c.words) << c.arguments;
     }
 }
@@ -54,7 +54,8 @@ TEST(FilterLines, LineEnds) {
     };
     for (const Case& c : cases) {
         std::string joined;
-        for (std::string_view line : splitLines(c.data)) joined += "[" + std::string(line) + "]";
+        for (std::string_view line : splitLines(c.data))
+            joined.append("[").append(line).append("]");
         EXPECT_EQ(joined, c.lines) << c.data;
     }
 }

@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct FindTest : KernelMachineTest {
-    void file(const std::string& name, const std::string& text = "", const char* dosattrib = nullptr) {
-        std::ofstream(c + "/" + name) << text;
+    void file(const std::string& name, const std::string& text = "",
+              const char* dosattrib = nullptr) {
+        writeHostFile(name, text);
         if (dosattrib) {
             ASSERT_EQ(setxattr((c + "/" + name).c_str(), "user.DOSATTRIB", dosattrib,
                                std::strlen(dosattrib), 0), 0);
