@@ -91,34 +91,39 @@ void decodeInput(bool final) {
     }
 }
 
+// The key at the front of the queue (after any host break was queued), taken off with
+// `remove`; false when the queue is empty.
+bool queuedKey(bool remove, uint16_t& key) {
+    takeHostBreaks();
+    if (!queueCount) return false;
+    key = remove ? pop() : queue[queueHead];
+    return true;
+}
+
+// Reads more host input, waiting for it with `wait`. False when no more can come now and no
+// host break has queued a key meanwhile.
+bool moreInput(bool wait) {
+    if (readHost(wait ? -1 : 0) || (wait && !inputEnded)) return true;
+    takeHostBreaks();
+    return queueCount != 0;
+}
+
 bool obtainTerminalKey(bool wait, bool remove, uint16_t& key) {
     for (;;) {
-        takeHostBreaks();
-        if (queueCount) {
-            key = remove ? pop() : queue[queueHead];
-            return true;
-        }
+        if (queuedKey(remove, key)) return true;
         decodeInput(false);
         if (queueCount) continue;
         if (inputStart < inputEnd) {   // the start of a sequence: wait briefly for the rest
             if (!readHost(ESCAPE_TIMEOUT_MS)) decodeInput(true);
             continue;
         }
-        if (inputEnded) return false;
-        if (!readHost(wait ? -1 : 0) && (!wait || inputEnded)) {
-            takeHostBreaks();
-            if (!queueCount) return false;
-        }
+        if (inputEnded || !moreInput(wait)) return false;
     }
 }
 
 bool obtainByteKey(bool wait, bool remove, uint16_t& key) {
     for (;;) {
-        takeHostBreaks();
-        if (queueCount) {
-            key = remove ? pop() : queue[queueHead];
-            return true;
-        }
+        if (queuedKey(remove, key)) return true;
         if (inputStart < inputEnd) {
             uint8_t byte = input[inputStart];
             if (byte == '\n' && afterCarriageReturn) {
@@ -133,11 +138,7 @@ bool obtainByteKey(bool wait, bool remove, uint16_t& key) {
             }
             return true;
         }
-        if (inputEnded) return false;
-        if (!readHost(wait ? -1 : 0) && (!wait || inputEnded)) {
-            takeHostBreaks();
-            if (!queueCount) return false;
-        }
+        if (inputEnded || !moreInput(wait)) return false;
     }
 }
 

@@ -69,6 +69,11 @@ uint16_t checkBreak(uint16_t mode) {
     }
     bool asks = mode == BREAK_BATCH_LINE || (mode == BREAK_COMMAND && batchChain != nullptr);
     if (abortAllBatches) return 1;
+    // Between batch lines and FOR steps the keyboard is looked at as DOS does on console I/O:
+    // a loop of lines that print nothing must still stop on Ctrl-C (or a host SIGINT), which
+    // reaches breakCount through INT 23h.
+    if (breakCount == 0 && (mode == BREAK_BATCH_LINE || mode == BREAK_FOR_STEP))
+        kernel::checkCtrlBreak(true);
     if (breakCount == 0) return 0;
     if (!asks) {
         breakCount = 0;
