@@ -18,13 +18,18 @@ uint16_t typeFile(char* name) {
         errorNamedFileNotFound(name);
         return 2;
     }
-    char line[TYPE_LINE_SIZE];
-    while (streamGetLine(line, sizeof line, file)) {
-        if (checkBreak(BREAK_COMMAND)) {
+    // Byte by byte rather than as strings, so that a NUL inside a line is written like any other
+    // byte; a pending Ctrl-Break is looked at once a line.
+    int ch;
+    size_t inLine = 0;
+    while ((ch = streamGetChar(file)) != -1) {
+        if (inLine == 0 && checkBreak(BREAK_COMMAND)) {
             closeStream(file);
             return 3;
         }
-        streamPuts(line, standardOutput);
+        streamPutChar(ch, standardOutput);
+        // A line as the 256-byte line buffer would have cut it.
+        if (ch == '\n' || ++inLine == TYPE_LINE_SIZE - 1) inLine = 0;
     }
     closeStream(file);
     return checkBreak(BREAK_COMMAND) ? 3 : 0;
