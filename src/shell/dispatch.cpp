@@ -173,7 +173,10 @@ uint16_t dispatchCommand(const char* stage) {
     }
     name[nameLength] = '\0';
     char* stop = line + nameLength;
-    if (*stop == '"') name[0] = '\0';   // a quoted first word is always a program
+    if (*stop == '"') {   // a first word with a quote in it is always a program, taken whole
+        name[0] = '\0';
+        stop = line;
+    }
 
     if (name[0] != '\0') {
         // The extension may rewrite both, the name and the line: the arguments then start after
