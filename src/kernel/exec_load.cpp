@@ -23,8 +23,6 @@ namespace kernel {
 
 namespace {
 
-constexpr uint16_t PSP_PARAGRAPHS = 0x10;
-constexpr uint32_t MAXIMUM_ENVIRONMENT = 0x8000;
 constexpr uint32_t MAXIMUM_COM_SIZE = 0xFF00;
 constexpr char SHELL_COOKIE[8] = {'K', 'E', 'L', 'V', 'A', 'S', 'H', ' '};
 
@@ -68,9 +66,9 @@ uint16_t copyEnvironment(uint16_t source, const char* programPath, uint16_t& seg
     if (source) {
         const uint8_t* text = hostAddress(source, 0);
         while (text[length] != 0) {
-            while (length < MAXIMUM_ENVIRONMENT && text[length] != 0) ++length;
+            while (length < ENVIRONMENT_LIMIT && text[length] != 0) ++length;
             ++length;
-            if (length >= MAXIMUM_ENVIRONMENT) return ERROR_BAD_ENVIRONMENT;
+            if (length >= ENVIRONMENT_LIMIT) return ERROR_BAD_ENVIRONMENT;
         }
     }
     uint32_t pathLength = uint32_t(std::strlen(programPath)) + 1;

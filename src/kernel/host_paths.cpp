@@ -65,7 +65,7 @@ int openByWalk(int rootFd, const std::string& hostRelative, int flags, mode_t mo
         size_t slash = hostRelative.find('/', start);
         bool last = slash == std::string::npos;
         std::string part = hostRelative.substr(start, last ? std::string::npos : slash - start);
-        if (part.empty()) part = ".";
+        if (part.empty()) part.push_back('.');   // the folder itself
         int next = last ? openat(current, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
                         : openat(current, part.c_str(),
                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -16,9 +16,7 @@ namespace kernel {
 
 namespace {
 
-constexpr uint16_t SHELL_PSP_PARAGRAPHS = 0x10;
 constexpr size_t MAXIMUM_TAIL_TEXT = 127;
-constexpr size_t MAXIMUM_ENVIRONMENT = 32768;
 
 void blankFcb(uint8_t* fcb) {
     fcb[0] = 0;
@@ -52,7 +50,7 @@ uint16_t createShellEnvironment(const MachineConfig& config) {
     std::vector<std::string> variables = initialVariables(config);
     size_t bytes = 1 + 2 + std::strlen(SHELL_PATH) + 1;
     for (const std::string& variable : variables) bytes += variable.size() + 1;
-    if (bytes > MAXIMUM_ENVIRONMENT) return 0;
+    if (bytes > ENVIRONMENT_LIMIT) return 0;
     uint16_t segment = 0, largest = 0;
     if (allocateMemory(uint16_t((bytes + 15) / 16), segment, largest) != DOS_OK) return 0;
     uint8_t* at = hostAddress(segment, 0);
@@ -112,7 +110,7 @@ void createPsp(uint16_t segment, uint16_t paragraphs, uint16_t parent, uint16_t 
 
 uint16_t createShellProcess(const MachineConfig& config) {
     uint16_t psp = 0, largest = 0;
-    if (allocateMemory(SHELL_PSP_PARAGRAPHS, psp, largest) != DOS_OK) return 0;
+    if (allocateMemory(PSP_PARAGRAPHS, psp, largest) != DOS_OK) return 0;
     uint16_t environment = createShellEnvironment(config);
     if (!environment) {
         freeMemory(psp);
@@ -121,7 +119,7 @@ uint16_t createShellProcess(const MachineConfig& config) {
     setOwner(psp, psp, "COMMAND");
     setOwner(environment, psp, nullptr);
     const std::string& tail = config.shellCommandTail;
-    createPsp(psp, SHELL_PSP_PARAGRAPHS, psp, environment,
+    createPsp(psp, PSP_PARAGRAPHS, psp, environment,
               reinterpret_cast<const uint8_t*>(tail.data()), uint16_t(std::min<size_t>(tail.size(), 0xFFFF)),
               false);
     setShellPsp(psp);

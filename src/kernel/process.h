@@ -64,6 +64,10 @@ static_assert(offsetof(ProgramSegmentPrefix, fcb1) == PSP_FCB1);
 static_assert(offsetof(ProgramSegmentPrefix, fcb2) == PSP_FCB2);
 static_assert(offsetof(ProgramSegmentPrefix, tailLength) == PSP_COMMAND_TAIL);
 
+constexpr uint16_t PSP_PARAGRAPHS = sizeof(ProgramSegmentPrefix) / 16;
+// The size of the largest environment block, in bytes.
+constexpr uint32_t ENVIRONMENT_LIMIT = 0x8000;
+
 // The OEM number 30h answers in BH, and this kernel's revision (BL.CH.CL) beside it.
 constexpr uint8_t OWN_KERNEL_OEM_ID = 0x4B;
 constexpr uint8_t DOS_MAJOR_VERSION = 5;

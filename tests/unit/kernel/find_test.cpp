@@ -164,7 +164,7 @@ TEST_F(FindTest, CopiedRecordGoesOnFromTheCopy) {
 }
 
 TEST_F(FindTest, DeletingWhileSearchingSkipsNothing) {
-    for (int i = 0; i < 20; ++i) file("f" + std::to_string(i) + ".tmp");
+    for (int i = 0; i < 20; ++i) file(std::string("f").append(std::to_string(i)).append(".tmp"));
     uint8_t dta[43];
     int deleted = 0;
     for (uint16_t e = findFirst("*.TMP", 0, dta); e == DOS_OK; e = findNext(dta)) {

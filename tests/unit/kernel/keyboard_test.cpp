@@ -136,15 +136,8 @@ struct ConsoleTest : KernelMachineTest {
         KernelMachineTest::TearDown();
     }
     void boot(std::string_view input) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        ASSERT_EQ(write(pipeFds[1], input.data(), input.size()), ssize_t(input.size()));
-        close(pipeFds[1]);
-        dup2(pipeFds[0], 0);
-        close(pipeFds[0]);
-        int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(error, 2);
-        close(error);
+        ASSERT_NO_FATAL_FAILURE(pipeIntoStandardInput(input));
+        redirectIntoFile(2, errorPath);
         ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string screenBytes() {

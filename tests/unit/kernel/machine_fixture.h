@@ -2,13 +2,16 @@
 // whose subfolder "c" is drive C:, with this test program standing as the shell's own file.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "kernel/machine.h"
 
@@ -53,5 +56,21 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The host's standard input (descriptor 0) becomes a pipe holding `input`, then its end.
+    static void pipeIntoStandardInput(std::string_view input) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], input.data(), input.size()), ssize_t(input.size()));
+        close(ends[1]);
+        dup2(ends[0], 0);
+        close(ends[0]);
+    }
+    // Host descriptor `fd` writes into the host file `path`, emptied first.
+    static void redirectIntoFile(int fd, const std::string& path) {
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, fd);
+        close(file);
     }
 };

@@ -24,9 +24,9 @@
 #include "kernel/exec.h"
 #include "kernel/handles.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
 #include "kernel/process.h"
 #include "kernel/terminal.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
@@ -35,25 +35,23 @@ namespace {
 
 // Boots a machine whose standard input is `input` (a pipe, written and closed first) and
 // whose standard output and error are files read back afterwards.
-struct BreakConsoleTest : ::testing::Test {
-    std::string root;
+struct BreakConsoleTest : KernelMachineTest {
     int savedInput = -1, savedOutput = -1, savedError = -1;
 
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-kfix-console-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/c");
+        makeFolders();
         savedInput = dup(0);
         savedOutput = dup(1);
         savedError = dup(2);
     }
     void TearDown() override {
+        shutdownMachine();   // while standard input is still the test's own terminal or pipe
         restoreStreams();
         close(savedInput);
         close(savedOutput);
         close(savedError);
         hostBreaks = 0;
-        fs::remove_all(root);
+        KernelMachineTest::TearDown();
     }
     void restoreStreams() {
         fflush(stdout);
@@ -61,25 +59,12 @@ struct BreakConsoleTest : ::testing::Test {
         dup2(savedOutput, 1);
         dup2(savedError, 2);
     }
-    static void toFile(int fd, const std::string& path) {
-        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(file, fd);
-        close(file);
-    }
     void boot(std::string_view input) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        ASSERT_EQ(write(pipeFds[1], input.data(), input.size()), ssize_t(input.size()));
-        close(pipeFds[1]);
-        dup2(pipeFds[0], 0);
-        close(pipeFds[0]);
+        ASSERT_NO_FATAL_FAILURE(pipeIntoStandardInput(input));
         fflush(stdout);
-        toFile(1, root + "/stdout");
-        toFile(2, root + "/stderr");
-        MachineConfig config;
-        config.drives = {{'C', root + "/c", false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        redirectIntoFile(1, root + "/stdout");
+        redirectIntoFile(2, root + "/stderr");
+        ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string stream(const char* name) {
         std::ifstream in(root + "/" + name, std::ios::binary);
@@ -279,14 +264,11 @@ TEST_F(BreakConsoleTest, KeysBeyondTheQueueFromOneTerminalReadAllArrive) {
     ASSERT_EQ(unlockpt(master), 0);
     int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
-    toFile(1, root + "/stdout");
-    toFile(2, root + "/stderr");
+    redirectIntoFile(1, root + "/stdout");
+    redirectIntoFile(2, root + "/stderr");
     dup2(terminal, 0);
     close(terminal);
-    MachineConfig config;
-    config.drives = {{'C', root + "/c", false}};
-    config.executablePath = "/proc/self/exe";
-    ASSERT_EQ(bootMachine(config), nullptr);
+    ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     ASSERT_TRUE(keyboardIsTerminal());
     std::string pasted;
     for (int i = 0; i < 200; ++i) pasted += char('A' + i % 26);

@@ -17,8 +17,8 @@
 #include "kernel/dos_errors.h"
 #include "kernel/exec.h"
 #include "kernel/interrupts.h"
-#include "kernel/machine.h"
 #include "kernel/process.h"
+#include "machine_fixture.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;
@@ -146,20 +146,13 @@ TEST_F(ProgramMemoryTest, LinkRequestOtherThanZeroOrOneIsRefused) {
 }
 
 // EXEC of the test programs that say where they were loaded.
-struct PlacedExecTest : ::testing::Test {
-    std::string root;
-
+struct PlacedExecTest : KernelMachineTest {
     void SetUp() override {
-        char pattern[] = "/tmp/kelvash-kfix-memory-XXXXXX";
-        root = mkdtemp(pattern);
-        MachineConfig config;
-        config.drives = {{'C', root, false}};
-        config.executablePath = "/proc/self/exe";
-        ASSERT_EQ(bootMachine(config), nullptr);
+        KernelMachineTest::SetUp();
+        if (HasFatalFailure()) return;
         for (const char* name : {"WHERE.COM", "WHEREEXE.EXE"})
-            fs::copy_file(KELVASH_BINARY_DIR "/programs/" + std::string(name), root + "/" + name);
+            fs::copy_file(KELVASH_BINARY_DIR "/programs/" + std::string(name), c + "/" + name);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Runs `program` with standard output into a file and gives what it printed.
     std::string run(const char* program) {
@@ -170,7 +163,7 @@ struct PlacedExecTest : ::testing::Test {
         ExecParameters parameters;
         parameters.commandTail = {tail, 0};
         parameters.fcb1 = parameters.fcb2 = {tail, 2};
-        std::string path = root + "/.out";
+        std::string path = c + "/.out";
         fflush(stdout);
         int saved = dup(1);
         int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
