@@ -88,4 +88,37 @@ protected:
         dosDelete("C:\\CAPTURE.TXT");
         return text;
     }
+
+    struct CapturedOutput {
+        std::string out, err;
+    };
+    // What `action` writes on standard output and standard error, each through its own file.
+    // The standard streams are set up afresh over the moved handles and again afterwards.
+    template <typename Action>
+    CapturedOutput captureOutput(Action action) {
+        streamFlush(standardOutput);
+        streamFlush(standardError);
+        uint16_t savedOut = 0, savedErr = 0, file = 0;
+        EXPECT_EQ(dosDuplicate(1, savedOut), 0);
+        EXPECT_EQ(dosDuplicate(2, savedErr), 0);
+        EXPECT_EQ(dosCreate("C:\\OUT.TXT", 0, file), 0);
+        dosForceDuplicate(file, 1);
+        dosClose(file);
+        EXPECT_EQ(dosCreate("C:\\ERR.TXT", 0, file), 0);
+        dosForceDuplicate(file, 2);
+        dosClose(file);
+        initialiseStandardStreams();
+        action();
+        streamFlush(standardOutput);
+        streamFlush(standardError);
+        dosForceDuplicate(savedOut, 1);
+        dosForceDuplicate(savedErr, 2);
+        dosClose(savedOut);
+        dosClose(savedErr);
+        initialiseStandardStreams();
+        CapturedOutput output{readHostFile("out.txt"), readHostFile("err.txt")};
+        dosDelete("C:\\OUT.TXT");
+        dosDelete("C:\\ERR.TXT");
+        return output;
+    }
 };

@@ -67,33 +67,10 @@ protected:
         MachineTest::TearDown();
     }
 
-    struct Output {
-        std::string out, err;
-    };
+    using Output = CapturedOutput;
     // Standard output and error of one dispatch, each through its own file.
     Output run(const std::string& line) {
-        streamFlush(standardOutput);
-        streamFlush(standardError);
-        uint16_t savedOut = 0, savedErr = 0, file = 0;
-        EXPECT_EQ(dosDuplicate(1, savedOut), 0);
-        EXPECT_EQ(dosDuplicate(2, savedErr), 0);
-        EXPECT_EQ(dosCreate("C:\\OUT.TXT", 0, file), 0);
-        dosForceDuplicate(file, 1);
-        dosClose(file);
-        EXPECT_EQ(dosCreate("C:\\ERR.TXT", 0, file), 0);
-        dosForceDuplicate(file, 2);
-        dosClose(file);
-        dispatchCommand(line.c_str());
-        streamFlush(standardOutput);
-        streamFlush(standardError);
-        dosForceDuplicate(savedOut, 1);
-        dosForceDuplicate(savedErr, 2);
-        dosClose(savedOut);
-        dosClose(savedErr);
-        Output output{readHostFile("out.txt"), readHostFile("err.txt")};
-        dosDelete("C:\\OUT.TXT");
-        dosDelete("C:\\ERR.TXT");
-        return output;
+        return captureOutput([&] { dispatchCommand(line.c_str()); });
     }
 };
 

@@ -43,31 +43,10 @@ protected:
     };
     // Runs a handler on a writable copy of `arguments` with both output handles in files.
     Result run(CommandHandler handler, const std::string& arguments) {
-        streamFlush(standardOutput);
-        streamFlush(standardError);
-        uint16_t savedOut = 0, savedErr = 0, file = 0;
-        EXPECT_EQ(dosDuplicate(1, savedOut), 0);
-        EXPECT_EQ(dosDuplicate(2, savedErr), 0);
-        EXPECT_EQ(dosCreate("C:\\OUT.TXT", 0, file), 0);
-        dosForceDuplicate(file, 1);
-        dosClose(file);
-        EXPECT_EQ(dosCreate("C:\\ERR.TXT", 0, file), 0);
-        dosForceDuplicate(file, 2);
-        dosClose(file);
-        initialiseStandardStreams();
         std::string text = arguments;
-        uint16_t status = handler(text.data());
-        streamFlush(standardOutput);
-        streamFlush(standardError);
-        dosForceDuplicate(savedOut, 1);
-        dosForceDuplicate(savedErr, 2);
-        dosClose(savedOut);
-        dosClose(savedErr);
-        initialiseStandardStreams();
-        Result result{status, readHostFile("out.txt"), readHostFile("err.txt")};
-        dosDelete("C:\\OUT.TXT");
-        dosDelete("C:\\ERR.TXT");
-        return result;
+        uint16_t status = 0;
+        CapturedOutput output = captureOutput([&] { status = handler(text.data()); });
+        return {status, output.out, output.err};
     }
 
     // The modification time of a host entry below C:'s folder, as local time.
