@@ -4,6 +4,7 @@
 
 #include "host/host_options.h"
 #include "kernel/machine.h"
+#include "programs/filters.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 
@@ -41,6 +42,7 @@ int runHost(int argc, char** argv) {
         std::printf("kelvash %s\n", KELVASH_VERSION);
         return 0;
     }
+    options.config.installSystemPrograms = kernel::initialiseFilters;
     if (const char* reason = kernel::bootMachine(options.config)) {
         std::fprintf(stderr, "kelvash: %s\n", reason);
         return 2;

@@ -3,18 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "arena.h"
-#include "bios_data.h"
-#include "clock.h"
-#include "console.h"
-#include "country.h"
-#include "dos_data.h"
-#include "files.h"
-#include "filters.h"
-#include "handles.h"
-#include "interrupts.h"
-#include "machine.h"
-#include "process.h"
+#include "kernel/clock/clock.h"
+#include "kernel/console/console.h"
+#include "kernel/country/country.h"
+#include "kernel/cpu/interrupts.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
+#include "kernel/machine.h"
+#include "kernel/memory/arena.h"
+#include "kernel/memory/bios_data.h"
+#include "kernel/memory/dos_data.h"
+#include "kernel/process/process.h"
 
 namespace kernel {
 
@@ -40,7 +39,7 @@ const char* bootMachine(const MachineConfig& config) {
     initialiseInterrupts();
     initialiseConsole();
     if (const char* reason = initialiseDrives(config)) return reason;
-    initialiseFilters();
+    if (config.installSystemPrograms) config.installSystemPrograms();
     uint16_t psp = createShellProcess(config);
     if (!psp) return "no room in DOS memory for the shell's environment";
     initialiseStandardHandles(psp);
