@@ -50,7 +50,7 @@ bool consoleCharReady();                                // 0Bh (checks for Ctrl-
 // 0Ah: buffer in DOS layout (max, count, text, CR). Echoes what is typed on handle 1.
 void consoleReadLine(uint8_t* buffer);
 void consoleWriteChar(uint8_t ch, bool checkBreak);     // 02h (checked), 06h
-void consoleWriteString(const uint8_t* text);           // 09h: up to the '$'
+void consoleWriteString(const uint8_t* text, uint16_t limit);   // 09h: up to the '$' or limit
 
 // Reads of the CON device: raw takes `count` keys as they come; cooked gives a line at a time,
 // ending in CR LF, echoed on the screen when the keyboard is a terminal. 0 bytes at the end of

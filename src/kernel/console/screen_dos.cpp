@@ -20,10 +20,10 @@ void consoleWriteChar(uint8_t ch, bool checkBreak) {
     writeHandle(1, &ch, 1, done);
 }
 
-void consoleWriteString(const uint8_t* text) {
+void consoleWriteString(const uint8_t* text, uint16_t limit) {
     if (checkCtrlBreak(true)) return;
-    const void* end = std::memchr(text, '$', 0xFFFF);
-    uint16_t length = end ? uint16_t(static_cast<const uint8_t*>(end) - text) : 0xFFFF;
+    const void* end = std::memchr(text, '$', limit);
+    uint16_t length = end ? uint16_t(static_cast<const uint8_t*>(end) - text) : limit;
     uint16_t done = 0;
     writeHandle(1, text, length, done);
 }

@@ -33,7 +33,7 @@ JobFileTable tableOf(uint16_t psp) {
     FarPointer pointer = readFarPointer(psp, PSP_JFT_POINTER);
     uint16_t size = readWord(psp, PSP_JFT_SIZE);
     if (pointer.segment == 0 && pointer.offset == 0) return {hostAddress(psp, PSP_JFT), JFT_ENTRIES};
-    return {hostAddress(pointer), size};
+    return {hostAddress(pointer), countInMemory(pointer.segment, pointer.offset, size)};
 }
 
 JobFileTable currentTable() { return tableOf(currentPsp()); }

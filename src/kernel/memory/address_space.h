@@ -9,7 +9,14 @@ namespace kernel {
 
 constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB + the area reached by FFFF:FFFF
 
-// The whole address space. Page-aligned so the CPU engine can map it directly.
+// Host bytes past the address space that the CPU never sees: a record of up to 64 KB at any far
+// pointer ends inside the host allocation, so a fixed-size record a program places at the very
+// end (an FCB, a DTA, a 64-byte path buffer) lands there instead of in host memory. Variable
+// lengths are cut with bytesToEnd, never left to the guard.
+constexpr uint32_t GUARD_SIZE = 0x10000;
+
+// The whole address space (and the guard after it). Page-aligned so the CPU engine can map it
+// directly.
 extern uint8_t* memory;
 
 struct FarPointer {
@@ -29,6 +36,16 @@ inline uint8_t* hostAddress(uint16_t segment, uint16_t offset) {
     return memory + linearAddress(segment, offset);
 }
 inline uint8_t* hostAddress(FarPointer p) { return hostAddress(p.segment, p.offset); }
+
+// How many bytes of the address space start at seg:off: the most a buffer there can hold.
+inline uint32_t bytesToEnd(uint16_t segment, uint16_t offset) {
+    return MEMORY_SIZE - linearAddress(segment, offset);
+}
+// A program's byte count for a buffer at seg:off, cut where the address space ends.
+inline uint16_t countInMemory(uint16_t segment, uint16_t offset, uint16_t count) {
+    uint32_t room = bytesToEnd(segment, offset);
+    return count < room ? count : uint16_t(room);
+}
 
 inline uint8_t readByte(uint16_t segment, uint16_t offset) {
     return *hostAddress(segment, offset);

@@ -59,7 +59,7 @@ void characterFunction(Registers& r, uint8_t function) {
         setLow(r.ax, consoleReadChar(false, true));
         break;
     case 0x09:   // write '$'-terminated string
-        consoleWriteString(hostAddress(r.ds, r.dx));
+        consoleWriteString(hostAddress(r.ds, r.dx), countInMemory(r.ds, r.dx, 0xFFFF));
         setLow(r.ax, '$');
         break;
     case 0x0A:   // buffered line input

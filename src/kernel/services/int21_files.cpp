@@ -103,7 +103,8 @@ void setHandleCount(Registers& r) {
     uint16_t segment = 0, largest = 0;
     if (!answer(r, allocateMemory(uint16_t((wanted + 15) / 16), segment, largest))) return;
     std::memset(hostAddress(segment, 0), JFT_CLOSED, wanted);
-    std::memmove(hostAddress(segment, 0), hostAddress(table), size);
+    std::memmove(hostAddress(segment, 0), hostAddress(table),
+                 countInMemory(table.segment, table.offset, size));
     writeWord(psp, PSP_JFT_SIZE, wanted);
     writeFarPointer(psp, PSP_JFT_POINTER, {segment, 0});
 }
@@ -133,10 +134,14 @@ void int21Files(Registers& r) {
         answer(r, closeHandle(r.bx));
         return;
     case 0x3F:   // read
-        if (answer(r, readHandle(r.bx, hostAddress(r.ds, r.dx), r.cx, done))) r.ax = done;
+        if (answer(r, readHandle(r.bx, hostAddress(r.ds, r.dx), countInMemory(r.ds, r.dx, r.cx),
+                                 done)))
+            r.ax = done;
         return;
     case 0x40:   // write (count 0 cuts the file)
-        if (answer(r, writeHandle(r.bx, hostAddress(r.ds, r.dx), r.cx, done))) r.ax = done;
+        if (answer(r, writeHandle(r.bx, hostAddress(r.ds, r.dx), countInMemory(r.ds, r.dx, r.cx),
+                                  done)))
+            r.ax = done;
         return;
     case 0x41:   // delete file
         answer(r, deleteFile(path));
@@ -200,7 +205,11 @@ void int21Files(Registers& r) {
         }
         return;
     }
-    case 0x5A:   // create temporary file
+    case 0x5A:   // create temporary file (the name is extended in place)
+        if (!terminatedInMemory(r.ds, r.dx)) {
+            answer(r, ERROR_PATH_NOT_FOUND);
+            return;
+        }
         if (answer(r, createTemporaryFile(dosStringBuffer(r.ds, r.dx), r.cx, handle)))
             r.ax = handle;
         return;

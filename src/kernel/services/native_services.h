@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "kernel/memory/address_space.h"
 
@@ -51,11 +52,18 @@ bool endLoadedChild(uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs,
 // 59h: the last error of a failed INT 21h call, kept by the dispatcher.
 void rememberError(uint16_t error);
 
-// A DOS path argument at seg:off, as a host C string (the memory is NUL-terminated by the
-// program; the wrap area keeps a runaway name inside the array).
+// A DOS name argument at seg:off as a host C string. A name whose NUL the address space does not
+// hold reads as one invalid character, so the call fails as for any bad name instead of the
+// host reading on past the array.
+inline bool terminatedInMemory(uint16_t segment, uint16_t offset) {
+    return std::memchr(hostAddress(segment, offset), 0, bytesToEnd(segment, offset)) != nullptr;
+}
 inline const char* dosString(uint16_t segment, uint16_t offset) {
+    if (!terminatedInMemory(segment, offset)) return "\x01";
     return reinterpret_cast<const char*>(hostAddress(segment, offset));
 }
+// A buffer the call fills with a name of up to `size` bytes (the guard takes what the address
+// space cannot).
 inline char* dosStringBuffer(uint16_t segment, uint16_t offset) {
     return reinterpret_cast<char*>(hostAddress(segment, offset));
 }
