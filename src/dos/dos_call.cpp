@@ -32,7 +32,11 @@ uint16_t dosCall(Registers& registers) {
     return kernel::carry(registers) ? registers.ax : 0;
 }
 
-void multiplexCall(Registers& registers) { kernel::raiseInterrupt(0x2F, registers); }
+void multiplexCall(Registers& registers) {
+    // A hook that faults under the shell's own call is broken for good: taken out, so the next
+    // command line does not run into it again.
+    if (!kernel::raiseInterrupt(0x2F, registers)) kernel::restoreKernelVector(0x2F);
+}
 
 uint16_t ownPsp() { return ownPspSegment ? ownPspSegment : kernel::currentPsp(); }
 void setOwnPsp(uint16_t psp) { ownPspSegment = psp; }

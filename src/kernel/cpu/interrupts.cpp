@@ -178,14 +178,21 @@ void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
     writeCpuRegisters(r);
 }
 
-void raiseInterrupt(uint8_t number, Registers& registers) {
+bool raiseInterrupt(uint8_t number, Registers& registers) {
     FarPointer vector = getVector(number);
     if (NativeHandler handler = nativeHandlerAt(vector)) {
         handler(registers);
-        return;
+        return true;
     }
     bool farReturn;
-    runHandler(vector, registers, farReturn);
+    return runHandler(vector, registers, farReturn);
+}
+
+void restoreKernelVector(uint8_t number) {
+    NativeHandler handler = ignoreInterrupt;
+    for (const DefaultVector& entry : DEFAULT_VECTORS)
+        if (entry.number == number) handler = entry.handler;
+    setVector(number, installNativeHandler(handler));
 }
 
 bool raiseBreakInterrupt() {

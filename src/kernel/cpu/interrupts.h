@@ -36,8 +36,11 @@ void setVector(uint8_t number, FarPointer target);  // 25h
 // Calls whatever vector `number` points at with `registers` and returns after its IRET:
 // native stubs run directly, anything else runs in the CPU (on the running program's stack,
 // or the ROM stack when no program runs and `registers` gives SS:SP 0:0). The registers come
-// back as the handler left them, with SS:SP as given.
-void raiseInterrupt(uint8_t number, Registers& registers);
+// back as the handler left them, with SS:SP as given. False when the handler never came back
+// (it faulted, or the program it belongs to ended).
+bool raiseInterrupt(uint8_t number, Registers& registers);
+// Points vector `number` at the kernel's own handler again (a hook found broken).
+void restoreKernelVector(uint8_t number);
 
 // Raises INT 23h as DOS does on Ctrl-Break. True when the handler asks to end the running
 // program: a native handler that sets carry (the default one does), or a handler in the CPU

@@ -305,6 +305,16 @@ uint16_t checkArena() {
     return forEachBlock([](uint16_t, const MemoryControlBlock&) {});
 }
 
+bool inBlockOwnedBy(uint16_t psp, uint32_t linear) {
+    bool inside = false;
+    forEachBlock([&](uint16_t header, const MemoryControlBlock& block) {
+        uint32_t start = linearAddress(uint16_t(header + 1), 0);
+        if (block.owner == psp && linear >= start && linear < start + uint32_t(block.size) * 16)
+            inside = true;
+    });
+    return inside;
+}
+
 void freeBlocksOwnedBy(uint16_t psp) {
     forEachBlock([psp](uint16_t header, MemoryControlBlock block) {
         if (block.owner != psp) return;

@@ -91,6 +91,8 @@ uint16_t firstMemoryControlBlock();
 // Walks the whole chain (upper memory too, linked or not): DOS_OK, or ERROR_ARENA_TRASHED
 // when a header has a bad signature or points outside the address space.
 uint16_t checkArena();
+// True when the linear address lies inside a block owned by `psp`.
+bool inBlockOwnedBy(uint16_t psp, uint32_t linear);
 // Frees every block owned by `psp` (process termination), upper memory included.
 void freeBlocksOwnedBy(uint16_t psp);
 // Sets up the arena at boot: one free block from `firstSegment` to the end of conventional

@@ -22,12 +22,33 @@ int runCount = 0;
 
 bool terminateForBreakOrAbort(uint8_t kind) { return terminateProgram(0, kind); }
 
+struct LoadedChild {
+    uint16_t psp = 0;
+    FarPointer vectorsBefore[256];
+};
 constexpr int MAX_LOADED_CHILDREN = 8;
-uint16_t loadedChildren[MAX_LOADED_CHILDREN];
+LoadedChild loadedChildren[MAX_LOADED_CHILDREN];
 int loadedCount = 0;
 
+void saveVectors(FarPointer (&vectors)[256]) {
+    for (int n = 0; n < 256; ++n) vectors[n] = getVector(uint8_t(n));
+}
+
+// A program that ends without staying resident may leave hooks behind; a vector into the memory
+// it is about to give up goes back to what it was before the program ran, so that nothing
+// calls into whatever reuses that memory.
+void unhookReleasedMemory(uint16_t psp, const FarPointer (&before)[256]) {
+    for (int n = 0; n < 256; ++n) {
+        FarPointer vector = getVector(uint8_t(n));
+        if (vector == before[n]) continue;
+        if (inBlockOwnedBy(psp, linearAddress(vector.segment, vector.offset)))
+            setVector(uint8_t(n), before[n]);
+    }
+}
+
 // What every end shares: files, memory, vectors, exit code, the parent made current.
-void endProcess(uint16_t psp, uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs) {
+void endProcess(uint16_t psp, uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs,
+                const FarPointer (&vectorsBefore)[256]) {
     if (kind == EXIT_RESIDENT) {
         // A resident program keeps its files and its block, cut to what it asked for (never
         // below its PSP).
@@ -36,6 +57,7 @@ void endProcess(uint16_t psp, uint8_t exitCode, uint8_t kind, uint16_t residentP
         resizeMemory(psp, paragraphs, largest);
     } else {
         closeAllHandles(psp);
+        unhookReleasedMemory(psp, vectorsBefore);
         freeBlocksOwnedBy(psp);
     }
     setVector(0x22, readFarPointer(psp, PSP_INT22));
@@ -50,8 +72,12 @@ void endProcess(uint16_t psp, uint8_t exitCode, uint8_t kind, uint16_t residentP
 
 ProgramRun* openProgramRun(uint16_t psp, int level) {
     if (runCount >= MAX_PROGRAM_RUNS) return nullptr;
-    runs[runCount] = ProgramRun{psp, level, false};
-    return &runs[runCount++];
+    ProgramRun& run = runs[runCount++];
+    run.psp = psp;
+    run.level = level;
+    run.ended = false;
+    saveVectors(run.vectorsBefore);
+    return &run;
 }
 
 void closeProgramRun() {
@@ -69,13 +95,16 @@ bool terminateProgram(uint8_t exitCode, uint8_t kind, uint16_t residentParagraph
     uint16_t psp = run.psp;
     if (currentPsp() != psp) return false;
     run.ended = true;
-    endProcess(psp, exitCode, kind, residentParagraphs);
+    endProcess(psp, exitCode, kind, residentParagraphs, run.vectorsBefore);
     unwindFrom(run.level);
     return true;
 }
 
 void noteLoadedChild(uint16_t psp) {
-    if (loadedCount < MAX_LOADED_CHILDREN) loadedChildren[loadedCount++] = psp;
+    if (loadedCount >= MAX_LOADED_CHILDREN) return;
+    LoadedChild& child = loadedChildren[loadedCount++];
+    child.psp = psp;
+    saveVectors(child.vectorsBefore);
 }
 
 bool endLoadedChild(uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs,
@@ -83,12 +112,14 @@ bool endLoadedChild(uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs,
     uint16_t psp = currentPsp();
     int found = -1;
     for (int i = 0; i < loadedCount; ++i)
-        if (loadedChildren[i] == psp) found = i;
+        if (loadedChildren[i].psp == psp) found = i;
     if (found < 0) return false;
+    FarPointer before[256];
+    std::memcpy(before, loadedChildren[found].vectorsBefore, sizeof before);
     loadedChildren[found] = loadedChildren[--loadedCount];
     uint16_t parent = readWord(psp, PSP_PARENT);
     FarPointer back = readFarPointer(psp, PSP_INT22);
-    endProcess(psp, exitCode, kind, residentParagraphs);
+    endProcess(psp, exitCode, kind, residentParagraphs, before);
     registers.ss = readWord(parent, 0x30);
     registers.sp = readWord(parent, 0x2E);
     registers.cs = back.segment;

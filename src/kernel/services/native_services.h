@@ -38,6 +38,7 @@ struct ProgramRun {
     uint16_t psp = 0;
     int level = 0;          // the CPU run level the program executes at
     bool ended = false;
+    FarPointer vectorsBefore[256];   // the vector table as the program found it
 };
 ProgramRun* openProgramRun(uint16_t psp, int level);   // nullptr when nested too deeply
 void closeProgramRun();
