@@ -36,12 +36,14 @@ void consoleText(const char* text) {
     std::exit(DAMAGE_EXIT_CODE);
 }
 
+[[noreturn]] void endForBrokenChain() {
+    consoleText("\r\nMemory Chain corrupted!\r\n\aPress any key to terminate application\r\n\a");
+    kernel::readKeyboard();
+    endShell();
+}
+
 uint16_t reportRunaway(void*, uint16_t header) {
-    if (mcbParagraphs(header) >= uint16_t(0xFFFF - header)) {
-        consoleText("\r\nMemory Chain corrupted!\r\n\aPress any key to terminate application\r\n\a");
-        kernel::readKeyboard();
-        endShell();
-    }
+    if (mcbParagraphs(header) >= uint16_t(0xFFFF - header)) endForBrokenChain();
     return 0;
 }
 
@@ -209,6 +211,10 @@ uint16_t getUpperMemoryLink() {
 uint16_t setUpperMemoryLink(uint16_t on) {
     Registers r = callWith(0x5803, on ? 1 : 0);
     return dosCall(r);
+}
+
+void checkChainAfterProgram() {
+    if (kernel::checkArena() != 0) endForBrokenChain();
 }
 
 void checkMemoryChain() {

@@ -53,6 +53,9 @@ uint16_t mcbParagraphs(uint16_t header);
 // Walk the chain and end the shell (exit code 124, after a console message and a key) when a
 // block would run past the end of the address space. Does not nest.
 void checkMemoryChain();
+// After a program has ended: any header it left broken (a bad signature too) ends the shell the
+// same way, before the shell builds anything on the chain.
+void checkChainAfterProgram();
 // Verify the shell's heap; damage ends the shell like checkMemoryChain.
 void checkHeap();
 

@@ -127,6 +127,7 @@ uint16_t runProgram(const char* path, const char* arguments) {
     streamFlush(standardError);
     parkContext();
     uint16_t result = kernel::execProgram(path, parameters);
+    checkChainAfterProgram();
     restoreContext();
     // The program may have read ahead of the shell on handle 0.
     streamDiscardInput(standardInput);
