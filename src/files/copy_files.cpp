@@ -1,6 +1,7 @@
 // COPY's work for one group: the first name's matches drive it, every other name of the chain
 // and the destination are templates filled from each match. Text sources are copied line by
-// line, binary ones in large blocks through DOS memory; an incomplete new file is removed.
+// line, binary ones in large blocks through DOS memory. A new file is written under a
+// temporary name beside the destination and takes its place only once complete.
 #include <cstring>
 
 #include "dos/device_handles.h"
@@ -11,10 +12,12 @@
 #include "dos/stream.h"
 #include "files/copy.h"
 #include "files/paths.h"
+#include "kernel/files/files.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 #include "messages/messages.h"
 #include "shell/break.h"
+#include "shell/pipe_files.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -37,15 +40,62 @@ struct Work {
     const char* found;          // F
     char* destinationName;      // D, owned
     Mode mode;
+    char* temporaryName = nullptr;   // what is written until it replaces D, owned
     bool keepTime = false;
     uint16_t time = 0, date = 0;
 };
 
-// The failure path: the destination is closed, and removed when it was new.
+// The failure path: the destination is closed, and removed when it was new (D itself stays as
+// it was when a temporary file stood in for it).
 CopyGo fail(Work& work, Stream* destination) {
     closeStream(destination);
-    if (work.mode == Mode::Write) dosDelete(work.destinationName);
+    if (work.temporaryName) dosDelete(work.temporaryName);
+    else if (work.mode == Mode::Write) dosDelete(work.destinationName);
     return CopyGo::Stop;
+}
+
+// A write D could not take (a full disk): reported, and ERRORLEVEL 1 says so to a batch file.
+void writeFailed(const Work& work) {
+    errorWriteFile(work.destinationName);
+    errorLevel = 1;
+}
+
+// "D:\DIR\" of "D:\DIR\NAME.EXT" ("." for a bare name), owned.
+char* directoryOf(const char* path) {
+    const char* end = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') end = p + 1;
+    return end ? copyPrefix(path, size_t(end - path)) : heapDuplicate(".");
+}
+
+// D for writing. A file (there or not) gets a temporary stand-in beside it, so that a full disk,
+// a failed read or a source that is D after all never costs the old D; a device, a read-only
+// file and an append are written directly (the open reports what goes wrong there).
+Stream* openDestination(Work& work) {
+    if (work.mode == Mode::Append) return openStreamByName(work.destinationName, "ab");
+    normaliseDeviceName(work.destinationName);
+    bool standIn = false;
+    int handle = dosOpen(work.destinationName, OPEN_READ);
+    if (handle >= 0) {
+        standIn = !isDeviceHandle(uint16_t(handle)) &&
+                  (fileAttributes(work.destinationName) & ATTR_WRITABLE);
+        dosClose(uint16_t(handle));
+    } else {
+        standIn = dosLastError == 2;   // not there yet
+    }
+    if (!standIn) return openStream(work.destinationName, "wb");
+    char* directory = directoryOf(work.destinationName);
+    work.temporaryName = directory ? createTempFileIn(directory, ".$$$") : nullptr;
+    heapFree(directory);
+    return work.temporaryName ? openStream(work.temporaryName, "wb") : nullptr;
+}
+
+// The complete stand-in takes D's place.
+bool putInPlace(Work& work) {
+    if (!work.temporaryName) return true;
+    if (kernel::replaceFile(work.temporaryName, work.destinationName) == 0) return true;
+    dosDelete(work.temporaryName);
+    return false;
 }
 
 CopyGo copyLines(Work& work, Stream* destination, Stream* source) {
@@ -92,6 +142,7 @@ CopyGo copyBinary(Work& work, Stream* destination, Stream* source, bool singleSo
         uint32_t length = streamLength(source);
         if (!reserveSpace(destination, length)) {
             errorDiskFull(work.destinationName, length);
+            errorLevel = 1;
             return fail(work, destination);
         }
         reserved = true;
@@ -100,11 +151,11 @@ CopyGo copyBinary(Work& work, Stream* destination, Stream* source, bool singleSo
     switch (copyBlocks(destination, source)) {
         case 0: break;
         case 1: errorReadFile(sourceName); return fail(work, destination);
-        case 2: errorWriteFile(work.destinationName); return fail(work, destination);
+        case 2: writeFailed(work); return fail(work, destination);
         default: errorCopyFailed(); return fail(work, destination);
     }
     if (reserved && dosTruncate(destination->handle) != 0) {
-        errorWriteFile(work.destinationName);
+        writeFailed(work);
         return fail(work, destination);
     }
     return CopyGo::On;
@@ -141,7 +192,7 @@ CopyGo copySource(Work& work, Stream* destination, const CopyItem& item, Stream*
             errorReadFile(name);
             go = fail(work, destination);
         } else if (go == CopyGo::On && streamFailed(destination)) {
-            errorWriteFile(work.destinationName);
+            writeFailed(work);
             go = fail(work, destination);
         }
         if (go == CopyGo::On && checkBreak(BREAK_COMMAND)) go = fail(work, destination);
@@ -200,9 +251,9 @@ CopyGo copyChain(Work& work, const CopyItem* first) {
         return CopyGo::Stop;
     }
     heapFree(firstName);
-    Stream* destination =
-        openStreamByName(work.destinationName, work.mode == Mode::Write ? "wb" : "ab");
+    Stream* destination = openDestination(work);
     if (!destination) {
+        if (work.temporaryName) dosDelete(work.temporaryName);
         closeStream(source);
         errorOpenFile(work.destinationName);
         return CopyGo::Stop;
@@ -222,10 +273,14 @@ CopyGo copyChain(Work& work, const CopyItem* first) {
     streamFlush(destination);
     if (work.keepTime) dosSetFileTime(destination->handle, work.time, work.date);
     if (streamFailed(destination)) {
-        errorWriteFile(work.destinationName);
+        writeFailed(work);
         return fail(work, destination);
     }
-    closeStream(destination);
+    if (closeStream(destination) != 0 || !putInPlace(work)) {
+        writeFailed(work);
+        if (work.temporaryName) dosDelete(work.temporaryName);
+        return CopyGo::Stop;
+    }
     return CopyGo::On;
 }
 
@@ -250,6 +305,7 @@ CopyGo copyFiles(const char* destinationTemplate, const char* firstName, const C
         }
         CopyGo go = copyChain(work, first);
         heapFree(work.destinationName);
+        heapFree(work.temporaryName);
         if (go == CopyGo::Stop) return go;
         if (!searching || dosFindNext(found) != 0) return CopyGo::On;
     }

@@ -1,11 +1,12 @@
 // Asking DOS about paths: attributes (with roots of drives recognised), canonical names, and
-// whether two paths name the same file.
+// whether two paths name the same file (by name, or by host identity).
 #include "paths.h"
 
 #include <cstring>
 
 #include "dos/dos_call.h"
 #include "dos/heap.h"
+#include "kernel/files/files.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ int sameFile(const char* first, const char* second) {
     char* a = trueName(first);
     char* b = a ? trueName(second) : nullptr;
     int result = (a && b) ? (std::strcmp(a, b) == 0 ? 1 : 0) : -1;
+    // Two names for one host file (a link, a linked folder) are the same file too.
+    if (result == 0 && kernel::sameHostFile(a, b)) result = 1;
     heapFree(a);
     heapFree(b);
     return result;

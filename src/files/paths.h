@@ -41,6 +41,6 @@ char* resolvePath(const char* path);
 char* currentDirectory(int drive);
 uint16_t fileAttributes(const char* path);     // 0 when it does not exist
 char* trueName(const char* path);              // the DOS error stays in dosLastError
-int sameFile(const char* first, const char* second);   // 1, 0, or -1
+int sameFile(const char* first, const char* second);   // 1, 0, or -1 (no memory)
 char* searchExecutable(const char* command);
 char* applyWildcardName(const char* pattern, const char* source);

@@ -111,6 +111,13 @@ void flush(FilterOutput& out) {
     out.pending.clear();
 }
 
+bool finishOutput(std::string_view filter, FilterOutput& out) {
+    flush(out);
+    if (!out.failed || unwinding()) return true;
+    reportFilterError(filter, "Cannot write the output", {});
+    return false;
+}
+
 void reportFilterError(std::string_view filter, std::string_view what, std::string_view detail) {
     std::string text(filter);
     text += ": ";

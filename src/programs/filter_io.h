@@ -31,6 +31,9 @@ struct FilterOutput {
 };
 void put(FilterOutput& out, std::string_view text);
 void flush(FilterOutput& out);
+// The last flush: false after "FILTER: Cannot write the output" when a write was refused or cut
+// short (a full disk); true too once Ctrl-Break has ended the program.
+bool finishOutput(std::string_view filter, FilterOutput& out);
 
 // Writes "FILTER: what - detail" and a line end on standard error; without " - detail" when
 // the detail is empty.

@@ -158,8 +158,7 @@ uint8_t runFind(std::string_view arguments) {
         }
         found += search(options, data, &file, out);
     }
-    flush(out);
-    if (failed) return FIND_ERROR;
+    if (!finishOutput("FIND", out) || failed) return FIND_ERROR;
     return found ? FOUND : NOT_FOUND;
 }
 

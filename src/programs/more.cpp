@@ -92,8 +92,7 @@ uint8_t runMore(std::string_view arguments) {
     FilterOutput out;
     if (paging()) showPaged(data, out);
     else put(out, data);
-    flush(out);
-    return 0;
+    return finishOutput("MORE", out) ? 0 : 1;
 }
 
 }  // namespace kernel

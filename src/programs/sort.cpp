@@ -108,8 +108,7 @@ uint8_t runSort(std::string_view arguments) {
         put(out, line);
         put(out, "\r\n");
     }
-    flush(out);
-    return 0;
+    return finishOutput("SORT", out) ? 0 : 1;
 }
 
 }  // namespace kernel

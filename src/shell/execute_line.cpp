@@ -67,6 +67,18 @@ void flushOutput() {
     streamFlush(standardError);
 }
 
+// Output of the shell's own command that the file could not take (a full disk): said once, and
+// ERRORLEVEL 1. A program writes its handles itself and answers for its own output; a device
+// has had its critical error already.
+void reportLostOutput(const char* name) {
+    flushOutput();
+    if (!streamFailed(standardOutput)) return;
+    streamClearError(standardOutput);
+    if (isDeviceHandle(1)) return;
+    errorWriteFile(name);
+    errorLevel = 1;
+}
+
 // The standard streams follow handles 0 and 1 whenever those move.
 void handlesMoved() { initialiseStandardStreams(); }
 
@@ -109,7 +121,7 @@ void runRedirected(char* line, LineFiles& files) {
         }
         handlesMoved();
         dispatchCommand(stage);
-        flushOutput();
+        reportLostOutput(files.writing);
         dosClose(1);
         if (savedStdout >= 0) dosForceDuplicate(uint16_t(savedStdout), 1);
         dosClose(0);
@@ -143,6 +155,7 @@ void runRedirected(char* line, LineFiles& files) {
         restoreOutputForLastStage();
     }
     dispatchCommand(stage);
+    if (files.outputName != nullptr) reportLostOutput(files.outputName);
 }
 
 }  // namespace

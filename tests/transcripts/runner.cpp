@@ -9,6 +9,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ struct Case {
     std::vector<std::string> absent;
     int timeoutSeconds = 20;
     bool timeoutExpected = false;
+    long fileSizeLimit = -1;   // bytes a file may grow to in the run (a full disk), -1: none
 };
 
 // Turns one block line into bytes: escapes, then the block's line end unless \c ends the line.
@@ -157,6 +159,8 @@ bool parseCases(const char* fileName, std::vector<Case>& cases) {
                 target = &current->after.back().content;
             } else if (kind == "absent") {
                 current->absent.push_back(first);
+            } else if (kind == "file-size-limit") {
+                current->fileSizeLimit = std::atol(first.c_str());
             } else if (kind == "timeout") {
                 current->timeoutSeconds = std::atoi(first.c_str());
                 current->timeoutExpected = second == "expected";
@@ -244,6 +248,12 @@ RunResult run(const std::string& kelvash, const Case& c, const std::string& root
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             close(fd);
         setpgid(0, 0);
+        if (c.fileSizeLimit >= 0) {
+            // Writes past the limit fail with EFBIG, as writes to a full disk do.
+            struct rlimit limit = {rlim_t(c.fileSizeLimit), rlim_t(c.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
         if (chdir((root + "/c").c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(kelvash.c_str()));

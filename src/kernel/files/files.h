@@ -92,6 +92,13 @@ static_assert(offsetof(FindRecord, date) == 24);
 static_assert(offsetof(FindRecord, size) == 26);
 static_assert(offsetof(FindRecord, name) == 30);
 
+// True when both names exist and reach the same host file (through links and linked folders).
+bool sameHostFile(const char* first, const char* second);
+// Puts the file `from` in the place of `to` in one step: an existing `to` (through a symlink,
+// the file it names) is replaced and keeps its host name and permissions; a missing one is an
+// ordinary rename. The errors of a rename and of writing to `to`.
+uint16_t replaceFile(const char* from, const char* to);
+
 // The host path a DOS path names, for the kernel's own use (EXEC, system drive); 0 on success.
 uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size);
 
