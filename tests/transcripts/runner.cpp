@@ -39,6 +39,8 @@ struct Case {
     std::vector<FileSpec> files;
     std::vector<std::string> directories;
     std::vector<std::pair<std::string, std::string>> copies;   // program, name on C:
+    std::vector<std::pair<std::string, std::string>> symlinks;   // name, link text
+    std::vector<std::pair<std::string, std::string>> hardlinks;  // name, existing file
     bool hasStdin = false;
     std::string input;
     std::string expectedOut, expectedErr;
@@ -142,6 +144,10 @@ bool parseCases(const char* fileName, std::vector<Case>& cases) {
                 target = &current->files.back().content;
             } else if (kind == "dir") {
                 current->directories.push_back(first);
+            } else if (kind == "symlink") {
+                current->symlinks.emplace_back(first, second);
+            } else if (kind == "hardlink") {
+                current->hardlinks.emplace_back(first, second);
             } else if (kind == "copy") {
                 current->copies.emplace_back(first, second.empty() ? first : second);
             } else if (kind == "stdin") {
@@ -352,6 +358,22 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
         std::string path = hostPath(root, f.path);
         makeParents(path);
         std::ofstream(path, std::ios::binary) << f.content;
+    }
+    for (const auto& [name, text] : c.symlinks) {
+        std::string path = hostPath(root, name);
+        makeParents(path);
+        if (symlink(text.c_str(), path.c_str()) != 0) {
+            report = "  cannot make the symlink " + name + "\n";
+            return false;
+        }
+    }
+    for (const auto& [name, existing] : c.hardlinks) {
+        std::string path = hostPath(root, name);
+        makeParents(path);
+        if (link(hostPath(root, existing).c_str(), path.c_str()) != 0) {
+            report = "  cannot make the hard link " + name + "\n";
+            return false;
+        }
     }
     for (const auto& [program, name] : c.copies) {
         std::string content;
