@@ -1,5 +1,6 @@
 // The DOS machine's address space: one byte array of 1 MB plus the 64 KB wrap area, shared by
-// the native shell and the CPU. Far pointers are (segment, offset) pairs into it.
+// the native shell and the CPU, with extended memory after it (extended_memory.h). Far pointers
+// are (segment, offset) pairs into it.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +8,15 @@
 
 namespace kernel {
 
-constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB + the area reached by FFFF:FFFF
+constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB + the area reached by FFFF:FFFF (the HMA)
 
-// Host bytes past the address space that the CPU never sees: a record of up to 64 KB at any far
-// pointer ends inside the host allocation, so a fixed-size record a program places at the very
-// end (an FCB, a DTA, a 64-byte path buffer) lands there instead of in host memory. Variable
-// lengths are cut with bytesToEnd, never left to the guard.
+// Host bytes past the address space that a far pointer cannot reach (extended memory lies there):
+// a record of up to 64 KB at any far pointer ends inside the host allocation, so a fixed-size
+// record a program places at the very end (an FCB, a DTA, a 64-byte path buffer) never spills
+// into host memory. Variable lengths are cut with bytesToEnd, never left to the guard.
 constexpr uint32_t GUARD_SIZE = 0x10000;
 
-// The whole address space (and the guard after it). Page-aligned so the CPU engine can map it
-// directly.
+// The whole address space. Page-aligned so the CPU engine can map it directly.
 extern uint8_t* memory;
 
 struct FarPointer {
