@@ -8,6 +8,7 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "files/file_commands.h"
+#include "kernel/files/files.h"
 #include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "shell/break.h"
@@ -22,6 +23,23 @@ constexpr uint16_t WIDE_COLUMNS = 5;
 // The working path of the listing in progress: the directory, with its '\', that bare /S
 // listings print in front of each name.
 const char* listedDirectory = nullptr;
+
+// The folders from the start of a /S walk down to the one being listed, by host identity: a
+// link back to one of them (the folder itself, an ancestor) is not entered again.
+constexpr int MAX_WALK_DEPTH = 64;   // far more than a DOS path has room for
+kernel::HostIdentity walkPath[MAX_WALK_DEPTH];
+int walkDepth = 0;
+
+bool onWalkPath(const kernel::HostIdentity& identity) {
+    for (int i = 0; i < walkDepth; ++i)
+        if (walkPath[i] == identity) return true;
+    return false;
+}
+
+// A folder of the walk that DOS cannot reach by its path: said, never a silently short listing.
+void reportTooDeep(const char* parent, const char* name) {
+    printError(460, parent, name);   // "Path too long, not listed - %s%s\n"
+}
 
 struct SortBatch {
     uint16_t* order = nullptr;   // entry numbers, on the heap
@@ -178,21 +196,32 @@ bool putAt(char* workingPath, size_t position, const char* name, const char* ext
 
 uint16_t listSubdirectories(char* workingPath, size_t patternPosition, const char* pattern,
                             DirCounters& counters) {
-    if (!putAt(workingPath, patternPosition, "*.*")) return 0;
-    FindData entry;
+    workingPath[patternPosition] = '\0';
+    kernel::HostIdentity here;
+    bool entered = walkDepth < MAX_WALK_DEPTH && kernel::hostIdentity(workingPath, here);
+    if (entered) walkPath[walkDepth++] = here;
     uint16_t status = 0;
-    uint16_t found = dosFindFirst(workingPath, dirSettings.searchAttributes | DIRECTORY_BIT, entry);
+    FindData entry;
+    uint16_t found = putAt(workingPath, patternPosition, "*.*")
+                         ? dosFindFirst(workingPath, dirSettings.searchAttributes | DIRECTORY_BIT,
+                                        entry)
+                         : 18;
     while (found == 0 && status == 0) {
         if ((entry.attributes & DIRECTORY_BIT) && !isDots(entry.name)) {
             if (dirSettings.lowerCase) lowerCase(entry.name);
-            // A subdirectory whose path would not fit the working path is left out.
-            if (putAt(workingPath, patternPosition, entry.name, "\\"))
+            kernel::HostIdentity child;
+            if (!putAt(workingPath, patternPosition, entry.name, "\\")) {
+                workingPath[patternPosition] = '\0';
+                reportTooDeep(workingPath, entry.name);
+            } else if (!kernel::hostIdentity(workingPath, child) || !onWalkPath(child)) {
                 status = listDirectory(workingPath, patternPosition + std::strlen(entry.name) + 1,
                                        pattern, counters);
+            }
         }
         if (status == 0) found = dosFindNext(entry);
     }
     workingPath[patternPosition] = '\0';
+    if (entered) --walkDepth;
     return status;
 }
 
@@ -217,10 +246,11 @@ uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pa
     listedDirectory = workingPath;
 
     FindData entry;
-    uint16_t found = putAt(workingPath, patternPosition, pattern)
-                         ? dosFindFirst(workingPath, dirSettings.searchAttributes, entry)
-                         : 18;
+    bool fits = putAt(workingPath, patternPosition, pattern);
+    uint16_t found = fits ? dosFindFirst(workingPath, dirSettings.searchAttributes, entry) : 18;
     workingPath[patternPosition] = '\0';
+    // A folder the walk found but DOS will not search: its path is too long.
+    if (walkDepth > 0 && (!fits || found == 3)) reportTooDeep(workingPath, "");
     bool headingPending = !dirSettings.bare;
     for (; found == 0 && status == 0; found = dosFindNext(entry)) {
         if ((entry.attributes & dirSettings.attributeMask) != dirSettings.attributeValue) continue;

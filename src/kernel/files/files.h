@@ -92,6 +92,14 @@ static_assert(offsetof(FindRecord, date) == 24);
 static_assert(offsetof(FindRecord, size) == 26);
 static_assert(offsetof(FindRecord, name) == 30);
 
+// The host object an existing DOS name reaches (links followed): device and inode. False for a
+// name that is not there, a device, or the system drive.
+struct HostIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const HostIdentity&) const = default;
+};
+bool hostIdentity(const char* path, HostIdentity& identity);
 // True when both names exist and reach the same host file (through links and linked folders).
 bool sameHostFile(const char* first, const char* second);
 // Puts the file `from` in the place of `to` in one step: an existing `to` (through a symlink,

@@ -23,13 +23,14 @@ namespace {
 int openIdentity(const char* path, Located& where) {
     DeviceId device;
     if (findDevice(path, device)) return -1;
-    if (locate(path, false, where) != DOS_OK || !where.entry) return -1;
+    if (locate(path, false, where) != DOS_OK) return -1;
+    if (!where.entry && !where.path.components.empty()) return -1;   // not there (the root is)
     Drive* d = driveAt(where.path.drive);
     if (!d || d->system || d->noDisk) return -1;
     return openBeneath(where.path.drive, where.hostRelative, O_PATH);
 }
 
-bool identityOf(const char* path, struct stat& st) {
+bool statOf(const char* path, struct stat& st) {
     Located where;
     int fd = openIdentity(path, where);
     if (fd < 0) return false;
@@ -40,10 +41,16 @@ bool identityOf(const char* path, struct stat& st) {
 
 }  // namespace
 
+bool hostIdentity(const char* path, HostIdentity& identity) {
+    struct stat st;
+    if (!statOf(path, st)) return false;
+    identity = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return true;
+}
+
 bool sameHostFile(const char* first, const char* second) {
-    struct stat a, b;
-    return identityOf(first, a) && identityOf(second, b) && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    HostIdentity a, b;
+    return hostIdentity(first, a) && hostIdentity(second, b) && a == b;
 }
 
 uint16_t replaceFile(const char* from, const char* to) {

@@ -20,7 +20,10 @@
 
 namespace {
 
-constexpr unsigned MESSAGE_COUNT = 238;
+// Messages 0 to DENSE_COUNT - 1 must all be there; numbers above may leave gaps (ranges kept
+// for later messages), which have no text (size 0), up to MESSAGE_LIMIT.
+constexpr unsigned DENSE_COUNT = 238;
+constexpr unsigned MESSAGE_LIMIT = 1000;
 constexpr char COOKIE[8] = {'K', 'E', 'L', 'V', 'A', 'S', 'H', ' '};
 constexpr char MAGIC[22] = "Norvane STRINGS v3\r\n\x1a";
 constexpr uint8_t INFORMATION[16] = {0x01, 0x02, 0x46, 0x01, 0x02, 0x04, 0x4C, 0x02,
@@ -117,7 +120,7 @@ bool parseCatalogue(const char* path, std::vector<std::optional<std::string>>& m
         return false;
     }
     Parser parser{path};
-    messages.assign(MESSAGE_COUNT, std::nullopt);
+    messages.assign(MESSAGE_LIMIT, std::nullopt);
     int current = -1;
     std::string text;
     while (std::getline(in, text)) {
@@ -134,14 +137,15 @@ bool parseCatalogue(const char* path, std::vector<std::optional<std::string>>& m
         while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
         if (end == first) { parser.fail("expected a message number"); continue; }
         unsigned number = unsigned(std::stoul(text.substr(first, end - first)));
-        if (number >= MESSAGE_COUNT) { parser.fail("message number out of range"); continue; }
+        if (number >= MESSAGE_LIMIT) { parser.fail("message number out of range"); continue; }
         if (messages[number]) { parser.fail("message given twice"); continue; }
         current = int(number);
         messages[number] = std::string();
         parser.strings(text, end, *messages[number]);
     }
-    for (unsigned id = 0; id < MESSAGE_COUNT; ++id) {
-        if (!messages[id]) {
+    while (messages.size() > DENSE_COUNT && !messages.back()) messages.pop_back();
+    for (unsigned id = 0; id < messages.size(); ++id) {
+        if (!messages[id] && id < DENSE_COUNT) {
             std::fprintf(stderr, "%s: message %u is missing\n", path, id);
             parser.failed = true;
         }
@@ -155,6 +159,10 @@ bool buildCatalogue(const std::vector<std::optional<std::string>>& messages, Byt
     Bytes index;
     for (const auto& message : messages) {
         putWord(index, uint32_t(texts.size()));
+        if (!message) {   // a number left out
+            putWord(index, 0);
+            continue;
+        }
         putWord(index, uint32_t(message->size() + 1));
         texts.insert(texts.end(), message->begin(), message->end());
         texts.push_back(0);
