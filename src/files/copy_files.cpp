@@ -19,6 +19,7 @@
 #include "shell/break.h"
 #include "shell/pipe_files.h"
 #include "shell/shell_state.h"
+#include "shell/signal_cleanup.h"
 
 namespace {
 
@@ -45,11 +46,18 @@ struct Work {
     uint16_t time = 0, date = 0;
 };
 
+// The temporary stand-in for D, removed.
+void dropStandIn(const Work& work) {
+    if (!work.temporaryName) return;
+    forgetTemporaryFile(work.temporaryName);
+    dosDelete(work.temporaryName);
+}
+
 // The failure path: the destination is closed, and removed when it was new (D itself stays as
 // it was when a temporary file stood in for it).
 CopyGo fail(Work& work, Stream* destination) {
     closeStream(destination);
-    if (work.temporaryName) dosDelete(work.temporaryName);
+    if (work.temporaryName) dropStandIn(work);
     else if (work.mode == Mode::Write) dosDelete(work.destinationName);
     return CopyGo::Stop;
 }
@@ -93,6 +101,7 @@ Stream* openDestination(Work& work) {
 // The complete stand-in takes D's place.
 bool putInPlace(Work& work) {
     if (!work.temporaryName) return true;
+    forgetTemporaryFile(work.temporaryName);
     if (kernel::replaceFile(work.temporaryName, work.destinationName) == 0) return true;
     dosDelete(work.temporaryName);
     return false;
@@ -253,7 +262,7 @@ CopyGo copyChain(Work& work, const CopyItem* first) {
     heapFree(firstName);
     Stream* destination = openDestination(work);
     if (!destination) {
-        if (work.temporaryName) dosDelete(work.temporaryName);
+        dropStandIn(work);
         closeStream(source);
         errorOpenFile(work.destinationName);
         return CopyGo::Stop;
@@ -278,7 +287,7 @@ CopyGo copyChain(Work& work, const CopyItem* first) {
     }
     if (closeStream(destination) != 0 || !putInPlace(work)) {
         writeFailed(work);
-        if (work.temporaryName) dosDelete(work.temporaryName);
+        dropStandIn(work);
         return CopyGo::Stop;
     }
     return CopyGo::On;

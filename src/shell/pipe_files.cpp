@@ -9,6 +9,7 @@
 #include "dos/heap.h"
 #include "files/paths.h"
 #include "messages/messages.h"
+#include "shell/signal_cleanup.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ char* createTempFileIn(const char* directory, const char* extension) {
         int handle = dosOpen(name, OPEN_WRITE | OPEN_CREATE | OPEN_EXCLUSIVE, PERMISSION_DEFAULT);
         if (handle < 0) break;
         dosClose(uint16_t(handle));
+        rememberTemporaryFile(name);
         return name;
     }
     heapFree(name);
@@ -68,6 +70,7 @@ char* createPipeFile() {
 
 void deleteTempFile(char* name) {
     if (name == nullptr) return;
+    forgetTemporaryFile(name);
     dosDelete(name);
     heapFree(name);
 }

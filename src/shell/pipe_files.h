@@ -6,7 +6,8 @@
 // The name (heap) of a new, empty, closed temporary file, or nullptr after message 7.
 char* createPipeFile();
 // The name (heap) of a new empty file "CMD<counter><extension>" in `directory`, or nullptr
-// (message 17 when the directory cannot be made absolute). extension may be nullptr.
+// (message 17 when the directory cannot be made absolute). extension may be nullptr. A fatal
+// signal removes the file until deleteTempFile (or forgetTemporaryFile) ends it.
 char* createTempFileIn(const char* directory, const char* extension);
 // Deletes the file and frees the name; nullptr is allowed.
 void deleteTempFile(char* name);

@@ -22,6 +22,7 @@
 #include "kernel/console/console.h"
 #include "kernel/process/exec.h"
 #include "shell/shell_state.h"
+#include "shell/signal_cleanup.h"
 #include "shell/startup.h"
 
 namespace {
@@ -134,6 +135,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     std::fflush(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return 8;
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
@@ -141,12 +143,14 @@ uint8_t runSecondaryShell(uint16_t psp) {
         return 8;
     }
     if (child == 0) {
+        adoptAsChild(parent);
         close(fds[0]);
         reportPipe = fds[1];
         resetShellState(psp);
         endSecondaryShell(shellMain());
     }
     close(fds[1]);
+    setRunningChild(child);   // a fatal signal here is passed on to it
     // A Ctrl-C on the terminal reaches both processes; it is the child's to handle.
     struct sigaction ignore {}, previous {};
     ignore.sa_handler = SIG_IGN;
@@ -164,6 +168,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    setRunningChild(0);
     sigaction(SIGINT, &previous, nullptr);
     if (got == sizeof state) applyState(state);
     // The caller's own buffered input may be stale after the child read the same handle.

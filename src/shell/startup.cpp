@@ -26,6 +26,7 @@
 #include "shell/command_loop.h"
 #include "shell/commands.h"
 #include "shell/shell_state.h"
+#include "shell/signal_cleanup.h"
 #include "text/splitters.h"
 
 const char* const SHELL_VERSION = KELVASH_VERSION;
@@ -406,6 +407,7 @@ void abandonShell(int code) { std::longjmp(restartPoint, code); }
 
 int shellMain() {
     registerSecondaryShell();
+    installSignalCleanup();
     if (setjmp(restartPoint) == 0) {
         if (startShell() == 0) commandLoop(0, nullptr);
     }

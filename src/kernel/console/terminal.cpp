@@ -27,6 +27,7 @@ volatile sig_atomic_t changedFd = -1;
 // back under the process that still uses it.
 pid_t rawModeOwner = 0;
 bool handlersInstalled = false;
+FatalSignalHook fatalSignalHook = nullptr;
 
 // The cursor as the user had it (shape and visibility), reset along with the settings.
 constexpr char CURSOR_RESET[] = "\x1b[0 q\x1b[?25h";
@@ -35,6 +36,7 @@ constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGF
                                  SIGABRT};
 
 void onFatalSignal(int signalNumber) {
+    if (fatalSignalHook) fatalSignalHook(signalNumber);
     leaveRawMode();
     // Back to the default action and raise again, so the process ends the way it would have.
     struct sigaction action = {};
@@ -136,6 +138,8 @@ void leaveRawMode() {
         (void)ignored;
     }
 }
+
+void setFatalSignalHook(FatalSignalHook hook) { fatalSignalHook = hook; }
 
 void installConsoleSignalHandlers() {
     if (handlersInstalled) return;

@@ -30,6 +30,10 @@ void leaveRawMode();
 // SIGILL, SIGABRT) that restore the terminal and re-raise; SIGINT counted into hostBreaks;
 // SIGWINCH noted for the screen size.
 void installConsoleSignalHandlers();
+// Runs first in those fatal-signal handlers (so it must be async-signal-safe): what the process
+// must not leave behind when it dies (temporary files, child processes). One hook; nullptr: none.
+using FatalSignalHook = void (*)(int signalNumber);
+void setFatalSignalHook(FatalSignalHook hook);
 extern volatile sig_atomic_t hostBreaks;
 extern volatile sig_atomic_t windowResized;
 // Set once a cursor shape was sent, so that leaving puts the terminal's own back.

@@ -1,0 +1,17 @@
+// What a fatal signal (SIGTERM, SIGHUP, SIGKILL of the parent, a crash) must not leave behind:
+// the temporary files of the line running, and a secondary shell's process and its program.
+#pragma once
+
+#include <sys/types.h>
+
+// Installs the cleanup in the console's fatal-signal handlers.
+void installSignalCleanup();
+// A temporary file (DOS name) that is removed if the shell dies before it deletes it, and its
+// end (deleted or renamed). Only a few are remembered at a time; the rest are not cleaned.
+void rememberTemporaryFile(const char* dosName);
+void forgetTemporaryFile(const char* dosName);
+// The secondary shell running now (0: none): a fatal signal is passed on to it.
+void setRunningChild(pid_t child);
+// In a freshly forked secondary shell: none of the caller's files or children are its own, and
+// it dies with its parent.
+void adoptAsChild(pid_t parent);

@@ -1,0 +1,67 @@
+#!/bin/bash
+# SIGTERM, SIGHUP and SIGKILL of kelvash while a secondary shell runs a looping program: the
+# forked shell and its program end with it. SIGTERM and SIGHUP while a pipe runs: its temporary
+# files are removed.
+# Arguments: the kelvash binary and the build directory holding programs/SPIN.COM.
+set -u
+kelvash=${1:?kelvash binary}
+build=${2:?build directory}
+[ -x "$kelvash" ] || { echo "FAIL: $kelvash not built"; exit 1; }
+kelvash=$(realpath "$kelvash")
+work=$(mktemp -d /tmp/kelvash-signals-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$build/programs/SPIN.COM" "$work/SPIN.COM"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Waits (up to 20 s) until the command succeeds.
+wait_until() {
+    for _ in $(seq 400); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+not_alive() { ! alive "$1"; }
+spinning() { grep -q spinning "$work/out"; }
+children_of() { pgrep -P "$1"; }
+pipe_file_there() { compgen -G "$work/cmd*" >/dev/null; }
+
+for signal in TERM HUP KILL; do
+    (cd "$work" && exec "$kelvash" /C "Z:\\COMMAND.COM /C SPIN" </dev/null >"$work/out" 2>&1) &
+    shell=$!
+    if ! wait_until spinning; then
+        fail "SIG$signal: the secondary shell's program did not start"
+        kill -KILL "$shell" 2>/dev/null
+        continue
+    fi
+    child=$(children_of "$shell" | head -n 1)
+    [ -n "$child" ] || fail "SIG$signal: no secondary shell process under $shell"
+    kill -"$signal" "$shell"
+    wait "$shell" 2>/dev/null
+    if [ -n "$child" ] && ! wait_until not_alive "$child"; then
+        fail "SIG$signal: the secondary shell $child outlived its parent"
+        kill -KILL "$child" 2>/dev/null
+    fi
+done
+
+for signal in TERM HUP; do
+    (cd "$work" && exec "$kelvash" /C "SPIN | SORT" </dev/null >"$work/out" 2>&1) &
+    shell=$!
+    if ! wait_until pipe_file_there; then
+        fail "SIG$signal: the pipe did not start"
+        kill -KILL "$shell" 2>/dev/null
+        continue
+    fi
+    kill -"$signal" "$shell"
+    wait "$shell" 2>/dev/null
+    pipe_file_there && fail "SIG$signal: the pipe's temporary files are left: $(ls "$work")"
+    rm -f "$work"/cmd*
+done
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all signal checks passed"
