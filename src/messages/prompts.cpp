@@ -73,6 +73,11 @@ PromptAnswer askUser(uint16_t id, ...) {
     PromptAnswer answer;
     for (;;) {
         uint16_t key = readPromptKey();
+        // Redirected input that has ended (NUL, an exhausted file) will give no key: No.
+        if (kernel::redirectedInputEnded()) {
+            answer = PromptAnswer::No;
+            break;
+        }
         answer = key == 0 ? PromptAnswer::None : lookupAnswer(prompt, key);
         if (answer != PromptAnswer::None) break;
         soundBeep();

@@ -51,7 +51,8 @@ PromptAnswer askTerminateBatch() {
         uint16_t key = readKey();
         if (key < 0x100) answer = lookupAnswer(message, key);
         if (answer == PromptAnswer::None) {
-            if (kernel::keyboardInputEnded()) answer = PromptAnswer::All;
+            if (kernel::keyboardInputEnded() || kernel::redirectedInputEnded())
+                answer = PromptAnswer::All;
             else soundBeep();
         }
     }

@@ -45,6 +45,9 @@ void setKeyboardState(const KeyboardState& state);
 // after it (see keyboardInputEnded). With `checkBreak`, key 3 prints "^C" and raises INT 23h
 // (the read goes on when the handler returns; a program it ends gets 3 back).
 uint8_t consoleReadChar(bool echo, bool checkBreak);    // 01h (echo), 07h, 08h
+// True when the last consoleReadChar met the end of a redirected handle 0 (a file read to its
+// end, the NUL device): its Ctrl-Z was no key.
+bool redirectedInputEnded();
 bool consoleDirectInput(uint8_t& ch);                   // 06h DL=FFh: false when no key waits
 bool consoleCharReady();                                // 0Bh (checks for Ctrl-C)
 // 0Ah: buffer in DOS layout (max, count, text, CR). Echoes what is typed on handle 1.

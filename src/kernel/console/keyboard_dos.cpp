@@ -179,12 +179,17 @@ void resetConsoleInput() {
     lineStart = lineEnd = 0;
 }
 
+static bool lastReadEndedRedirected = false;   // see redirectedInputEnded
+
 uint8_t consoleReadChar(bool echoIt, bool checkBreak) {
     bool ended = false, broke = false;
     uint8_t ch = inputChar(checkBreak, ended, broke);
+    lastReadEndedRedirected = ended && !standardInputIsConsole();
     if (echoIt && !ended && !broke && ch != 0) echo(ch);
     return ch;
 }
+
+bool redirectedInputEnded() { return lastReadEndedRedirected; }
 
 bool consoleDirectInput(uint8_t& ch) {
     if (!standardInputIsConsole()) {
