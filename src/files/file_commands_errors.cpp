@@ -5,6 +5,7 @@
 
 #include "dos/stream.h"
 #include "files/file_commands.h"
+#include "kernel/devices/critical_error.h"
 
 namespace {
 
@@ -42,5 +43,6 @@ const char* runtimeErrorText(uint16_t dosError) {
 }
 
 void reportRuntimeError(const char* subject, uint16_t dosError) {
+    if (kernel::shellWorkAborted()) return;   // Abort at a critical error: the command just ends
     streamPrintf(standardError, "%s: %s\n", subject, runtimeErrorText(dosError));
 }

@@ -2,6 +2,7 @@
 // errors.
 #include "dos/heap.h"
 #include "dos/stream.h"
+#include "kernel/devices/critical_error.h"
 #include "messages/messages.h"
 
 void printMessageTo(Stream* stream, uint16_t id, va_list arguments) {
@@ -19,6 +20,8 @@ void printMessage(uint16_t id, ...) {
 }
 
 void printError(uint16_t id, ...) {
+    // After Abort at a critical error the command ends without its own complaints about it.
+    if (kernel::shellWorkAborted()) return;
     va_list arguments;
     va_start(arguments, id);
     printMessageTo(standardError, id, arguments);

@@ -11,6 +11,7 @@
 #include "dos/stream.h"
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
+#include "kernel/devices/critical_error.h"
 #include "messages/messages.h"
 #include "shell/shell_state.h"
 
@@ -68,6 +69,10 @@ uint16_t checkBreak(uint16_t mode) {
         abortAllBatches = 0;
         return 0;
     }
+    // Abort at a critical error of the command's own file work ends the command (and a FOR
+    // running it), unasked; the batch file goes on with its next line.
+    if (mode == BREAK_BATCH_LINE) kernel::clearShellAbort();
+    else if (kernel::shellWorkAborted()) return 1;
     bool asks = mode == BREAK_BATCH_LINE || (mode == BREAK_COMMAND && batchChain != nullptr);
     if (abortAllBatches) return 1;
     // Between batch lines and FOR steps the keyboard is looked at as DOS does on console I/O:

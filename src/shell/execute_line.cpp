@@ -10,6 +10,7 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "input/prompt.h"
+#include "kernel/devices/critical_error.h"
 #include "messages/messages.h"
 #include "shell/dispatch.h"
 #include "shell/expand.h"
@@ -164,6 +165,7 @@ void executeLine(char* line, bool withRedirection) {
     adoptRedirectionState();
     expandAliases(line, EXECUTE_LINE_CAPACITY);
     if (traceCount != 0 && !confirmLine(line)) return;
+    if (lineDepth == 0) kernel::clearShellAbort();   // a new line: an Abort before is done with
     ++lineDepth;
     if (!withRedirection) {
         dispatchCommand(line);

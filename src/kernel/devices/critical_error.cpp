@@ -17,6 +17,7 @@ namespace {
 
 ProgramTerminator terminator = nullptr;
 bool handlerRunning = false;
+bool shellAborted = false;
 
 // The block device header disks report, outside DOS's character device chain: in the
 // otherwise unused DOS communication area below DOS's data.
@@ -75,7 +76,7 @@ FarPointer criticalDeviceHeader(const DeviceId* device) {
 
 CriticalAnswer raiseCriticalError(uint8_t drive, bool write, uint8_t area, uint8_t errorCode,
                                   const DeviceId* device, uint8_t allowed) {
-    if (handlerRunning) return CriticalAnswer::Fail;
+    if (handlerRunning || shellAborted) return CriticalAnswer::Fail;
     Registers registers;
     uint8_t flags = uint8_t((write ? CRITICAL_FLAG_WRITE : 0) | ((area & 3) << 1) |
                             (allowed & CRITICAL_ALLOW_ALL) |
@@ -97,7 +98,9 @@ CriticalAnswer raiseCriticalError(uint8_t drive, bool write, uint8_t area, uint8
                                                          : low(registers.ax);
     CriticalAnswer answer = allowedAnswer(given, allowed);
     if (answer != CriticalAnswer::Abort) return answer;
-    return terminateRunningProgram(2) ? CriticalAnswer::Abort : CriticalAnswer::Fail;
+    if (terminateRunningProgram(2)) return CriticalAnswer::Abort;
+    shellAborted = true;   // the call fails; the shell ends its command
+    return CriticalAnswer::Fail;
 }
 
 uint16_t criticalError(uint8_t drive, bool write, uint8_t area, uint8_t errorCode,
@@ -112,6 +115,9 @@ uint16_t criticalError(uint8_t drive, bool write, uint8_t area, uint8_t errorCod
 void setProgramTerminator(ProgramTerminator newTerminator) { terminator = newTerminator; }
 
 bool terminateRunningProgram(uint8_t exitKind) { return terminator && terminator(exitKind); }
+
+bool shellWorkAborted() { return shellAborted; }
+void clearShellAbort() { shellAborted = false; }
 
 void initialiseCriticalErrors() {
     // A block device header: no next, attribute 0 (block device), one unit.

@@ -66,6 +66,10 @@ uint16_t criticalError(uint8_t drive, bool write, uint8_t area, uint8_t errorCod
 using ProgramTerminator = bool (*)(uint8_t exitKind);
 void setProgramTerminator(ProgramTerminator terminator);
 bool terminateRunningProgram(uint8_t exitKind);   // false without a terminator or a program
+// Abort answered while no program runs (the shell's own file work): the shell is to end the
+// command. Until it clears the mark, every further critical error fails at once, unasked.
+bool shellWorkAborted();
+void clearShellAbort();
 
 // The device header a critical error hands over in BP:SI (in DOS memory): attribute word at
 // offset 4 (bit 15 set for character devices), 8-character blank-padded name at 0Ah.
