@@ -377,9 +377,11 @@ void act(Editor& e) {
 }
 
 // The next key; a pending Ctrl-Break makes it Ctrl-C whatever it was. When the keyboard input
-// has ended the line is taken as it stands, as if Enter had been pressed.
+// has ended the line is taken as it stands, as if Enter had been pressed. A Ctrl-C the echo of
+// the keys before it has met already counts before the next key is read, so none is lost.
 uint16_t nextKey() {
     streamFlush(standardOutput);
+    if (checkBreak(BREAK_COMMAND)) return KEY_CTRL_C;
     uint16_t key = readKey();
     if (key == KEY_CTRL_C && kernel::keyboardInputEnded()) return KEY_ENTER;
     if (checkBreak(BREAK_COMMAND)) return KEY_CTRL_C;

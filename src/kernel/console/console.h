@@ -15,6 +15,9 @@ uint16_t readKeyboard();                       // INT 16h 00h/10h
 bool peekKeyboard(uint16_t& key);              // INT 16h 01h/11h: true when a key waits
 uint8_t keyboardShiftFlags();                  // INT 16h 02h
 bool keyboardInputEnded();                     // standard input reported end of file
+// Takes the first Ctrl-C out of the queue wherever it stands (a host break behind keys typed
+// before it); false when there is none.
+bool takeBreakKey();
 // How many key reads so far found the input ended (readKeyboard returning 0, whichever
 // service asked). The critical-error layer compares it around INT 24h.
 uint32_t keyboardEndReads();
@@ -90,12 +93,15 @@ void soundTone(uint16_t hertz, uint16_t milliseconds, uint16_t pause);
 // Ctrl-Break: 3301h/3300h checking flag.
 bool breakCheckingOn();
 void setBreakChecking(bool on);
-// True when a Ctrl-C waits at the front of the keyboard queue or a host SIGINT is pending.
+// True when a Ctrl-C waits at the front of the keyboard queue (a host SIGINT is queued first).
 bool ctrlBreakPending();
 // The check DOS makes during its calls: with `always` or BREAK ON, a pending Ctrl-Break is
 // taken from the queue, "^C" printed and INT 23h raised. True when that ended the running
 // program (the caller then returns at once).
 bool checkCtrlBreak(bool always);
+// A host break during a program's run: its Ctrl-C is served even behind keys typed before it
+// (only a signal reaches a program that loops). True when the program was ended.
+bool serveBreakAnywhere();
 // Raises INT 23h through the vector table. When the handler asks to end the running program
 // (carry set on return) a program in the CPU is ended with exit kind 1 and true returned.
 // With no program to end (the native shell is the caller) the answer is false and the caller

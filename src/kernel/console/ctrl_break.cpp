@@ -17,10 +17,15 @@ bool breakChecking = false;
 bool breakCheckingOn() { return breakChecking; }
 void setBreakChecking(bool on) { breakChecking = on; }
 
+// As DOS looks: a Ctrl-C at the front of the keys (a host break has its place among them).
 bool ctrlBreakPending() {
-    if (hostBreaks > 0) return true;
     uint16_t key;
     return peekKeyboard(key) && (key & 0xFF) == 3;
+}
+
+void echoBreak() {
+    static const uint8_t ECHO[] = {'^', 'C', '\r', '\n'};
+    for (uint8_t ch : ECHO) consoleWriteChar(ch, false);
 }
 
 // A handler that asks for the end when no program runs in the CPU (the native shell is the
@@ -35,8 +40,13 @@ bool checkCtrlBreak(bool always) {
     if (!always && !breakChecking) return false;
     if (!ctrlBreakPending()) return false;
     readKeyboard();   // the Ctrl-C itself
-    static const uint8_t ECHO[] = {'^', 'C', '\r', '\n'};
-    for (uint8_t ch : ECHO) consoleWriteChar(ch, false);
+    echoBreak();
+    return raiseCtrlBreak();
+}
+
+bool serveBreakAnywhere() {
+    if (!takeBreakKey()) return false;
+    echoBreak();
     return raiseCtrlBreak();
 }
 

@@ -1,7 +1,8 @@
 // The keyboard: host standard input becomes BIOS keys in a queue. A terminal's bytes are
 // decoded (escape sequences, UTF-8; a lone Esc told from a sequence by a short wait); other
 // input gives one key per byte with LF or CR LF as one Enter, and its end is reported, never
-// waited for again. A host SIGINT puts Ctrl-C at the front of the queue.
+// waited for again. A host SIGINT puts Ctrl-C into the queue: on a terminal behind the keys typed
+// before it, otherwise at the front.
 #include <poll.h>
 #include <unistd.h>
 
@@ -47,16 +48,40 @@ uint16_t pop() {
     return key;
 }
 
+void decodeInput(bool final, size_t end);
+bool readHost(int timeout, size_t most = sizeof input);
+sig_atomic_t breaksTaken = 0;
+
+// The bytes before a terminal's break: all read and decoded into the queue, so that the
+// Ctrl-C goes in behind them.
+void takeBytesBefore(sig_atomic_t position) {
+    while (position - hostBytesReceived > 0 && !inputEnded) {
+        size_t missing = size_t(position - hostBytesReceived);
+        if (!readHost(0, missing)) break;   // not there after all
+    }
+    size_t after = position - hostBytesReceived < 0 ? size_t(hostBytesReceived - position) : 0;
+    size_t end = inputEnd - inputStart > after ? inputEnd - after : inputStart;
+    decodeInput(false, end);
+}
+
 void takeHostBreaks() {
     while (hostBreaks > 0) {
         hostBreaks = hostBreaks - 1;
-        pushFront(CTRL_C_KEY);
+        if (keyboardIsTerminal() && breaksPositioned - breaksTaken <= BREAK_POSITIONS &&
+            breaksPositioned - breaksTaken > 0) {
+            takeBytesBefore(breakPositions[breaksTaken % BREAK_POSITIONS]);
+            ++breaksTaken;
+            push(CTRL_C_KEY);
+        } else {
+            breaksTaken = breaksPositioned;
+            pushFront(CTRL_C_KEY);
+        }
     }
 }
 
 // Reads what the host has within `timeout` ms (-1: wait). False when nothing came: timeout,
 // a signal, or the end of the input (then inputEnded is set).
-bool readHost(int timeout) {
+bool readHost(int timeout, size_t most) {
     if (inputEnded) return false;
     if (inputStart == inputEnd) inputStart = inputEnd = 0;
     if (inputEnd == sizeof input) {
@@ -68,9 +93,11 @@ bool readHost(int timeout) {
     struct pollfd p = {HOST_INPUT, POLLIN, 0};
     int ready = poll(&p, 1, timeout);
     if (ready <= 0) return false;
-    ssize_t n = read(HOST_INPUT, input + inputEnd, sizeof input - inputEnd);
+    size_t room = sizeof input - inputEnd;
+    ssize_t n = read(HOST_INPUT, input + inputEnd, most < room ? most : room);
     if (n > 0) {
         inputEnd += size_t(n);
+        hostBytesReceived = hostBytesReceived + sig_atomic_t(n);
         return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -81,10 +108,10 @@ bool readHost(int timeout) {
 // Turns complete terminal sequences into keys; with `final` an unfinished one is taken as is.
 // Only as many as the queue holds: the rest stays undecoded until keys are taken (a paste of
 // a long line arrives in one read).
-void decodeInput(bool final) {
-    while (inputStart < inputEnd && queueCount < QUEUE_SIZE) {
+void decodeInput(bool final, size_t end) {
+    while (inputStart < end && queueCount < QUEUE_SIZE) {
         uint16_t key;
-        uint32_t used = decodeTerminalKey({input + inputStart, inputEnd - inputStart}, final, key);
+        uint32_t used = decodeTerminalKey({input + inputStart, end - inputStart}, final, key);
         if (used == 0) break;
         inputStart += used;
         if (key) push(key);
@@ -111,10 +138,10 @@ bool moreInput(bool wait) {
 bool obtainTerminalKey(bool wait, bool remove, uint16_t& key) {
     for (;;) {
         if (queuedKey(remove, key)) return true;
-        decodeInput(false);
+        decodeInput(false, inputEnd);
         if (queueCount) continue;
         if (inputStart < inputEnd) {   // the start of a sequence: wait briefly for the rest
-            if (!readHost(ESCAPE_TIMEOUT_MS)) decodeInput(true);
+            if (!readHost(ESCAPE_TIMEOUT_MS)) decodeInput(true, inputEnd);
             continue;
         }
         if (inputEnded || !moreInput(wait)) return false;
@@ -193,6 +220,19 @@ uint32_t keyboardEndReads() { return endReads; }
 bool peekKeyboard(uint16_t& key) { return obtainKey(false, false, key); }
 
 uint8_t keyboardShiftFlags() { return 0; }
+
+bool takeBreakKey() {
+    takeHostBreaks();
+    for (size_t i = 0; i < queueCount; ++i) {
+        size_t at = (queueHead + i) % QUEUE_SIZE;
+        if ((queue[at] & 0xFF) != 3) continue;
+        for (size_t j = i; j + 1 < queueCount; ++j)
+            queue[(queueHead + j) % QUEUE_SIZE] = queue[(queueHead + j + 1) % QUEUE_SIZE];
+        --queueCount;
+        return true;
+    }
+    return false;
+}
 
 bool keyboardInputEnded() {
     return inputEnded && queueCount == 0 && inputStart == inputEnd && hostBreaks == 0;

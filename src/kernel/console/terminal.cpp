@@ -12,6 +12,9 @@
 namespace kernel {
 
 volatile sig_atomic_t hostBreaks = 0;
+volatile sig_atomic_t hostBytesReceived = 0;
+volatile sig_atomic_t breakPositions[BREAK_POSITIONS] = {};
+volatile sig_atomic_t breaksPositioned = 0;
 volatile sig_atomic_t windowResized = 0;
 volatile sig_atomic_t cursorShapeChanged = 0;
 
@@ -50,7 +53,15 @@ void onFatalSignal(int signalNumber) {
     raise(signalNumber);
 }
 
-void onInterrupt(int) { hostBreaks = hostBreaks + 1; }
+// A Ctrl-C typed after other keys that have not been read yet (a paste, a slow link) belongs
+// behind them: the bytes the terminal still holds are counted with it.
+void onInterrupt(int) {
+    int waiting = 0;
+    if (terminalFd[HOST_INPUT] && ioctl(HOST_INPUT, FIONREAD, &waiting) != 0) waiting = 0;
+    breakPositions[breaksPositioned % BREAK_POSITIONS] = hostBytesReceived + waiting;
+    breaksPositioned = breaksPositioned + 1;
+    hostBreaks = hostBreaks + 1;
+}
 void onWindowChange(int) { windowResized = 1; }
 
 void atExit() { leaveRawMode(); }
@@ -102,11 +113,12 @@ bool enterRawMode() {
     struct termios raw = savedSettings;
     raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~OPOST;
-    // Ctrl-C stays a signal (and nothing typed ahead is flushed by it): only a signal reaches
-    // a program that loops without calling DOS; the keyboard turns it into key 3 all the same.
-    // The other signal keys are plain keys.
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
-    raw.c_lflag |= ISIG | NOFLSH;
+    // Ctrl-C is a plain key 3 among the others, in the order typed, while the shell reads; while
+    // a program runs it is a signal (setBreakSignal; nothing typed ahead is flushed by it), as
+    // only a signal reaches a program that loops without calling DOS. The other signal keys
+    // are plain keys.
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
+    raw.c_lflag |= NOFLSH;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VINTR] = 3;
@@ -119,6 +131,16 @@ bool enterRawMode() {
     rawModeOn = 1;
     rawModeOwner = getpid();
     return true;
+}
+
+void setBreakSignal(bool on) {
+    if (!rawModeOn || changedFd != HOST_INPUT) return;
+    struct termios settings;
+    if (tcgetattr(HOST_INPUT, &settings) != 0) return;
+    bool now = settings.c_lflag & ISIG;
+    if (now == on) return;
+    settings.c_lflag = on ? (settings.c_lflag | ISIG) : (settings.c_lflag & ~tcflag_t(ISIG));
+    tcsetattr(HOST_INPUT, TCSANOW, &settings);
 }
 
 void leaveRawMode() {

@@ -26,6 +26,9 @@ bool hostIsTerminal(int fd);
 // async-signal-safe and does nothing when nothing was changed.
 bool enterRawMode();
 void leaveRawMode();
+// In raw mode, Ctrl-C as a signal (while a program runs in the CPU) or as key 3 in its place
+// among the keys (while the shell itself reads them). Nothing outside raw mode.
+void setBreakSignal(bool on);
 // atexit and the fatal-signal handlers (SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT) that restore the terminal and re-raise; SIGINT counted into hostBreaks;
 // SIGWINCH noted for the screen size.
@@ -35,6 +38,13 @@ void installConsoleSignalHandlers();
 using FatalSignalHook = void (*)(int signalNumber);
 void setFatalSignalHook(FatalSignalHook hook);
 extern volatile sig_atomic_t hostBreaks;
+// Where each host break stands among the bytes of a terminal's input: the count of bytes
+// received before it (read already, or waiting in the terminal when the signal came), for the
+// oldest BREAK_POSITIONS breaks not yet taken. The keyboard keeps hostBytesReceived.
+constexpr int BREAK_POSITIONS = 8;
+extern volatile sig_atomic_t hostBytesReceived;
+extern volatile sig_atomic_t breakPositions[BREAK_POSITIONS];
+extern volatile sig_atomic_t breaksPositioned;   // breaks given a position, ever (wraps)
 extern volatile sig_atomic_t windowResized;
 // Set once a cursor shape was sent, so that leaving puts the terminal's own back.
 extern volatile sig_atomic_t cursorShapeChanged;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "kernel/console/console.h"
+#include "kernel/console/terminal.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/machine.h"
 #include "kernel/memory/extended_memory.h"
@@ -120,7 +121,7 @@ void onSigint(int signal) {
 // Ctrl-Break at the point the program was interrupted. True when that ended it.
 bool serveHostBreak() {
     bool counted = previousSigint.sa_handler != SIG_DFL && previousSigint.sa_handler != SIG_IGN;
-    if (counted) return checkCtrlBreak(true);
+    if (counted) return serveBreakAnywhere();
     return raiseBreakInterrupt() && terminateProgram(0, EXIT_CTRL_BREAK);
 }
 
@@ -262,6 +263,7 @@ RunEnd runCpu(Registers& registers) {
         action.sa_handler = onSigint;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousSigint);
+        setBreakSignal(true);
     }
     RunEnd end = RunEnd::Stopped;
     for (;;) {
@@ -306,7 +308,10 @@ RunEnd runCpu(Registers& registers) {
         end = RunEnd::Fault;
         break;
     }
-    if (depth == 1) sigaction(SIGINT, &previousSigint, nullptr);
+    if (depth == 1) {
+        sigaction(SIGINT, &previousSigint, nullptr);
+        setBreakSignal(false);
+    }
     --depth;
     return end;
 }

@@ -252,10 +252,10 @@ TEST_F(LineEditor, CtrlCAndEscapeClearTheLine) {
     EXPECT_EQ(edit("{Up}{Left}{^C}{Up}{Enter}"), "one");
 }
 
-TEST_F(LineEditor, APendingBreakMakesTheFirstKeyCtrlC) {
+TEST_F(LineEditor, APendingBreakCancelsTheLineAndLosesNoKeyTypedAfterIt) {
     breakCount = 1;
-    EXPECT_EQ(edit("xy{Enter}"), "y");
-    EXPECT_EQ(shown, "C:\\>y\r\n");
+    EXPECT_EQ(edit("xy{Enter}"), "xy");
+    EXPECT_EQ(shown, "C:\\>xy\r\n");
     EXPECT_EQ(echoOn, 1);
     EXPECT_EQ(breakCount, 0);
 }
