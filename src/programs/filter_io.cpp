@@ -3,6 +3,8 @@
 #include "programs/filter_io.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/country/country.h"
 #include "kernel/cpu/cpu.h"
@@ -65,7 +67,26 @@ std::vector<FilterWord> splitFilterWords(std::string_view arguments) {
     return words;
 }
 
-uint16_t readWhole(uint16_t handle, std::string& data) {
+bool HostText::reserve(size_t wanted) {
+    if (wanted <= capacity) return true;
+    size_t grown = capacity < 0x10000 ? 0x10000 : capacity;
+    while (grown < wanted && grown <= SIZE_MAX / 2) grown *= 2;
+    if (grown < wanted) grown = wanted;
+    void* moved = std::realloc(bytes, grown);
+    if (!moved) return false;
+    bytes = static_cast<char*>(moved);
+    capacity = grown;
+    return true;
+}
+
+bool HostText::append(std::string_view text) {
+    if (text.size() > SIZE_MAX - size || !reserve(size + text.size())) return false;
+    std::memcpy(bytes + size, text.data(), text.size());
+    size += text.size();
+    return true;
+}
+
+uint16_t readWhole(uint16_t handle, HostText& data) {
     std::string piece(READ_PIECE, '\0');
     for (;;) {
         uint16_t done = 0;
@@ -76,12 +97,12 @@ uint16_t readWhole(uint16_t handle, std::string& data) {
         if (done == 0) return DOS_OK;
         std::string_view got(piece.data(), done);
         size_t end = got.find(CTRL_Z);
-        data.append(got.substr(0, end));
+        if (!data.append(got.substr(0, end))) return ERROR_NOT_ENOUGH_MEMORY;
         if (end != std::string_view::npos) return DOS_OK;
     }
 }
 
-uint16_t readNamedFile(const std::string& name, std::string& data) {
+uint16_t readNamedFile(const std::string& name, HostText& data) {
     uint16_t handle = 0;
     if (uint16_t error = openFile(name.c_str(), 0, handle)) return error;
     uint16_t error = readWhole(handle, data);
@@ -91,8 +112,20 @@ uint16_t readNamedFile(const std::string& name, std::string& data) {
 
 void put(FilterOutput& out, std::string_view text) {
     if (out.failed) return;
-    out.pending.append(text);
-    if (out.pending.size() >= WRITE_PIECE) flush(out);
+    if (out.pending.size() + text.size() <= WRITE_PIECE) {
+        out.pending.append(text);
+        if (out.pending.size() == WRITE_PIECE) flush(out);
+        return;
+    }
+    // A long text (one line can be as long as the input) goes out in pieces: what is gathered
+    // never grows past one piece.
+    flush(out);
+    while (!text.empty() && !out.failed) {
+        size_t piece = std::min(text.size(), WRITE_PIECE);
+        out.pending.assign(text.substr(0, piece));
+        text.remove_prefix(piece);
+        flush(out);
+    }
 }
 
 // Once Ctrl-Break has ended the program, its handles are gone: nothing more is written.
@@ -140,26 +173,34 @@ bool isMissingFile(uint16_t error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool readInput(std::string_view filter, const std::string& file, std::string& data) {
+bool readInput(std::string_view filter, const std::string& file, HostText& data) {
     uint16_t error = file.empty() ? readWhole(0, data) : readNamedFile(file, data);
     if (error == DOS_OK) return true;
-    reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
-                      upcased(file));
+    if (error == ERROR_NOT_ENOUGH_MEMORY)
+        reportFilterError(filter, "Insufficient memory", {});
+    else
+        reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
+                          upcased(file));
     return false;
+}
+
+bool nextLine(std::string_view data, size_t& position, std::string_view& line) {
+    if (position >= data.size()) return false;
+    size_t end = data.find('\n', position);
+    size_t next = end == std::string_view::npos ? data.size() : end + 1;
+    if (end == std::string_view::npos) end = data.size();
+    size_t length = end - position;
+    if (length > 0 && data[position + length - 1] == '\r') --length;
+    line = data.substr(position, length);
+    position = next;
+    return true;
 }
 
 std::vector<std::string_view> splitLines(std::string_view data) {
     std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t end = data.find('\n', start);
-        size_t next = end == std::string_view::npos ? data.size() : end + 1;
-        if (end == std::string_view::npos) end = data.size();
-        size_t length = end - start;
-        if (length > 0 && data[start + length - 1] == '\r') --length;
-        lines.push_back(data.substr(start, length));
-        start = next;
-    }
+    size_t position = 0;
+    std::string_view line;
+    while (nextLine(data, position, line)) lines.push_back(line);
     return lines;
 }
 

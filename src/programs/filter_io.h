@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,27 @@ struct FilterWord {
 // Words separated by blanks and tabs; a '/' starts a new word ("/C/N" gives two).
 std::vector<FilterWord> splitFilterWords(std::string_view arguments);
 
-// Reads `handle` to its end (or a Ctrl-Z) into `data`; the DOS error of a failed read.
-uint16_t readWhole(uint16_t handle, std::string& data);
+// A filter's input in host memory that is asked for without aborting: as much as a program
+// pipes in decides its size, so a growth the host cannot give fails here instead of ending
+// the whole shell.
+struct HostText {
+    char* bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    HostText() = default;
+    HostText(const HostText&) = delete;
+    HostText& operator=(const HostText&) = delete;
+    ~HostText() { std::free(bytes); }
+    bool reserve(size_t wanted);           // false when the host has no memory for it
+    bool append(std::string_view text);    // false (nothing added) likewise
+    std::string_view view() const { return {bytes ? bytes : "", size}; }
+};
+
+// Reads `handle` to its end (or a Ctrl-Z) into `data`; the DOS error of a failed read, or
+// ERROR_NOT_ENOUGH_MEMORY when the input does not fit in host memory.
+uint16_t readWhole(uint16_t handle, HostText& data);
 // Opens a DOS file by name, reads it whole and closes it; the DOS error of the open or read.
-uint16_t readNamedFile(const std::string& name, std::string& data);
+uint16_t readNamedFile(const std::string& name, HostText& data);
 
 // Output through a DOS handle in large pieces; `failed` after the first failing write.
 struct FilterOutput {
@@ -44,11 +62,13 @@ void putUsage(std::string_view text);
 // The DOS errors that say a named file or its directory is not there.
 bool isMissingFile(uint16_t error);
 // Reads the named file, or standard input when `file` is empty, whole into `data`. On failure
-// writes "FILTER: File not found - FILE" (or "Cannot read the input") and returns false.
-bool readInput(std::string_view filter, const std::string& file, std::string& data);
+// writes "FILTER: File not found - FILE" (or "Cannot read the input", "Insufficient memory")
+// and returns false.
+bool readInput(std::string_view filter, const std::string& file, HostText& data);
 
 // The lines of DOS text: split at LF, a CR before it dropped, a last line without a line end
-// kept. Views into `data`.
+// kept. Views into `data`. nextLine gives them one by one from `position` (false at the end).
+bool nextLine(std::string_view data, size_t& position, std::string_view& line);
 std::vector<std::string_view> splitLines(std::string_view data);
 
 // The three filters; each returns its exit code.

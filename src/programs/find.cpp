@@ -108,7 +108,9 @@ size_t search(const FindOptions& options, std::string_view data, const std::stri
         if (!options.count) put(out, "\r\n");
     }
     size_t found = 0, number = 0;
-    for (std::string_view line : splitLines(data)) {
+    size_t position = 0;
+    std::string_view line;
+    while (nextLine(data, position, line)) {
         ++number;
         if (contains(line, options.string, options.ignoreCase) == options.invert) continue;
         ++found;
@@ -139,24 +141,27 @@ uint8_t runFind(std::string_view arguments) {
     size_t found = 0;
     bool failed = false;
     if (options.files.empty()) {
-        std::string data;
-        if (readWhole(0, data) != DOS_OK) {
-            report("Cannot read standard input", {});
+        HostText data;
+        if (uint16_t error = readWhole(0, data)) {
+            report(error == ERROR_NOT_ENOUGH_MEMORY ? "Insufficient memory"
+                                                    : "Cannot read standard input", {});
             return FIND_ERROR;
         }
-        found += search(options, data, nullptr, out);
+        found += search(options, data.view(), nullptr, out);
     }
     for (const std::string& file : options.files) {
-        std::string data;
+        HostText data;
         uint16_t error = readNamedFile(file, data);
         if (error) {
             flush(out);
-            report(isMissingFile(error) ? "File not found" : "Cannot read the file",
-                   upcased(file));
+            report(error == ERROR_NOT_ENOUGH_MEMORY ? "Insufficient memory"
+                   : isMissingFile(error)           ? "File not found"
+                                                    : "Cannot read the file",
+                   error == ERROR_NOT_ENOUGH_MEMORY ? std::string() : upcased(file));
             failed = true;
             continue;
         }
-        found += search(options, data, &file, out);
+        found += search(options, data.view(), &file, out);
     }
     if (!finishOutput("FIND", out) || failed) return FIND_ERROR;
     return found ? FOUND : NOT_FOUND;

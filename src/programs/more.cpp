@@ -86,8 +86,9 @@ uint8_t runMore(std::string_view arguments) {
         if (!file.empty()) return failure("Too many parameters", word.text);
         file = word.text;
     }
-    std::string data;
-    if (!readInput("MORE", file, data)) return 1;
+    HostText input;
+    if (!readInput("MORE", file, input)) return 1;
+    std::string_view data = input.view();
 
     FilterOutput out;
     if (paging()) showPaged(data, out);

@@ -72,8 +72,9 @@ uint8_t runSort(std::string_view arguments) {
     SortOptions options;
     if (int stop = readOptions(arguments, options); stop != GO_ON) return uint8_t(stop);
 
-    std::string data;
-    if (!readInput("SORT", options.file, data)) return 1;
+    HostText input;
+    if (!readInput("SORT", options.file, input)) return 1;
+    std::string_view data = input.view();
 
     // The collating weights of the active code page (every byte its own weight without one).
     uint8_t weight[256];

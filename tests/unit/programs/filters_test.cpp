@@ -2,6 +2,7 @@
 // inputs and outputs larger than one read or write, and the programs on Z: that call them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "../kernel/machine_fixture.h"
@@ -38,6 +39,19 @@ TEST(FilterWords, QuotesSwitchesAndBlanks) {
             joined.append("[").append(word.quoted ? "*" : "").append(word.text).append("]");
         EXPECT_EQ(joined, c.words) << c.arguments;
     }
+}
+
+// Input sizes come from whatever a program pipes in: growth the host cannot give is a failed
+// call, not an abort of the shell.
+TEST(FilterInput, GrowthTheHostCannotGiveFailsAndKeepsWhatWasRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process on an allocation it cannot give";
+#endif
+    HostText text;
+    ASSERT_TRUE(text.append("kept"));
+    EXPECT_FALSE(text.reserve(SIZE_MAX - 16));
+    EXPECT_FALSE(text.append(std::string_view(text.bytes, SIZE_MAX - 2)));
+    EXPECT_EQ(text.view(), "kept");
 }
 
 TEST(FilterLines, LineEnds) {
