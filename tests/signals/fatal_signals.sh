@@ -27,6 +27,7 @@ not_alive() { ! alive "$1"; }
 spinning() { grep -q spinning "$work/out"; }
 children_of() { pgrep -P "$1"; }
 pipe_file_there() { compgen -G "$work/cmd*" >/dev/null; }
+pipe_running() { grep -qs spinning "$work"/cmd*; }   # the first stage writes its file
 
 for signal in TERM HUP KILL; do
     (cd "$work" && exec "$kelvash" /C "Z:\\COMMAND.COM /C SPIN" </dev/null >"$work/out" 2>&1) &
@@ -49,7 +50,7 @@ done
 for signal in TERM HUP; do
     (cd "$work" && exec "$kelvash" /C "SPIN | SORT" </dev/null >"$work/out" 2>&1) &
     shell=$!
-    if ! wait_until pipe_file_there; then
+    if ! wait_until pipe_running; then
         fail "SIG$signal: the pipe did not start"
         kill -KILL "$shell" 2>/dev/null
         continue

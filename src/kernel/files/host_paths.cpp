@@ -270,6 +270,9 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
         ShortName name;
         if (!parseComponent(part, wildcards && last, name) || isDotEntry(name))
             return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        // A program's name can be as long as memory: more parts than a DOS path holds are
+        // refused before they are gathered.
+        if (result.components.size() >= MAX_DOS_PATH / 2) return ERROR_PATH_NOT_FOUND;
         result.components.push_back(name);
     }
     size_t total = 3;
