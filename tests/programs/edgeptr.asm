@@ -95,6 +95,25 @@ start:
         mov si, t_find
         call report
 
+        push ds                         ; an FCB there (its name is the file's text)
+        mov ax, 0FFFFh
+        mov ds, ax
+        mov dx, EDGE
+        mov ah, 0Fh
+        int 21h
+        mov si, EDGE                    ; a name parsed from there into an FCB there
+        push ds
+        pop es
+        mov di, EDGE
+        mov ax, 2901h
+        int 21h
+        pop ds
+        push ds
+        pop es
+        xor ah, ah
+        mov si, t_fcb
+        call report
+
         push es                         ; EXEC with its parameter block in the last byte
         mov ax, 0FFFFh
         mov es, ax
@@ -159,4 +178,5 @@ t_cwd:     db 'cwd=$'
 t_country: db 'country=$'
 t_find:    db 'find=$'
 t_exec:    db 'exec=$'
+t_fcb:     db 'fcb=$'
 t_close:   db 'close=$'
