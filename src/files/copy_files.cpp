@@ -49,8 +49,10 @@ struct Work {
 // The temporary stand-in for D, removed.
 void dropStandIn(const Work& work) {
     if (!work.temporaryName) return;
+    holdFatalSignals();
     forgetTemporaryFile(work.temporaryName);
     dosDelete(work.temporaryName);
+    releaseFatalSignals();
 }
 
 // The failure path: the destination is closed, and removed when it was new (D itself stays as
@@ -101,10 +103,12 @@ Stream* openDestination(Work& work) {
 // The complete stand-in takes D's place.
 bool putInPlace(Work& work) {
     if (!work.temporaryName) return true;
+    holdFatalSignals();
     forgetTemporaryFile(work.temporaryName);
-    if (kernel::replaceFile(work.temporaryName, work.destinationName) == 0) return true;
-    dosDelete(work.temporaryName);
-    return false;
+    bool replaced = kernel::replaceFile(work.temporaryName, work.destinationName) == 0;
+    if (!replaced) dosDelete(work.temporaryName);
+    releaseFatalSignals();
+    return replaced;
 }
 
 CopyGo copyLines(Work& work, Stream* destination, Stream* source) {

@@ -43,10 +43,14 @@ char* createTempFileIn(const char* directory, const char* extension) {
         std::snprintf(name + length, NAME_ROOM + extensionLength, "CMD%x%s", counter,
                       extension ? extension : "");
         if (fileAttributes(name) != 0) continue;
+        holdFatalSignals();
         int handle = dosOpen(name, OPEN_WRITE | OPEN_CREATE | OPEN_EXCLUSIVE, PERMISSION_DEFAULT);
+        if (handle >= 0) {
+            dosClose(uint16_t(handle));
+            rememberTemporaryFile(name);
+        }
+        releaseFatalSignals();
         if (handle < 0) break;
-        dosClose(uint16_t(handle));
-        rememberTemporaryFile(name);
         return name;
     }
     heapFree(name);
@@ -70,7 +74,9 @@ char* createPipeFile() {
 
 void deleteTempFile(char* name) {
     if (name == nullptr) return;
+    holdFatalSignals();
     forgetTemporaryFile(name);
     dosDelete(name);
+    releaseFatalSignals();
     heapFree(name);
 }

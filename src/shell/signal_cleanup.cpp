@@ -48,6 +48,23 @@ void forgetTemporaryFile(const char* dosName) {
         if (file.used && std::strcmp(file.hostPath, hostPath) == 0) file.used = 0;
 }
 
+sigset_t fatalSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signalNumber);
+    return set;
+}
+
+void holdFatalSignals() {
+    sigset_t set = fatalSignalSet();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseFatalSignals() {
+    sigset_t set = fatalSignalSet();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void setRunningChild(pid_t child) { runningChild = child; }
 
 void adoptAsChild(pid_t parent) {

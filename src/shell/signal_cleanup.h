@@ -10,6 +10,10 @@ void installSignalCleanup();
 // end (deleted or renamed). Only a few are remembered at a time; the rest are not cleaned.
 void rememberTemporaryFile(const char* dosName);
 void forgetTemporaryFile(const char* dosName);
+// Around the creation of a temporary file and its remembering (or its forgetting and removal):
+// a fatal signal waits, so that no file is left between the two steps.
+void holdFatalSignals();
+void releaseFatalSignals();
 // The secondary shell running now (0: none): a fatal signal is passed on to it.
 void setRunningChild(pid_t child);
 // In a freshly forked secondary shell: none of the caller's files or children are its own, and

@@ -1,7 +1,7 @@
 #!/bin/bash
 # SIGTERM, SIGHUP and SIGKILL of kelvash while a secondary shell runs a looping program: the
 # forked shell and its program end with it. SIGTERM and SIGHUP while a pipe runs: its temporary
-# files are removed.
+# files are removed. Signals at random points of a batch file of pipes leave none either.
 # Arguments: the kelvash binary and the build directory holding programs/SPIN.COM.
 set -u
 kelvash=${1:?kelvash binary}
@@ -58,6 +58,24 @@ for signal in TERM HUP; do
     kill -"$signal" "$shell"
     wait "$shell" 2>/dev/null
     pipe_file_there && fail "SIG$signal: the pipe's temporary files are left: $(ls "$work")"
+    rm -f "$work"/cmd*
+done
+
+# At random points of a batch file that runs pipes over and over: SIGTERM and SIGHUP end the
+# shell, SIGINT ends the batch file (its question answered by the end of input); no pipe file
+# is left either way.
+printf ':AGAIN\r\nECHO x | SORT | FIND "x" > NUL\r\nGOTO AGAIN\r\n' > "$work/LOOP.BAT"
+for signal in TERM HUP INT TERM HUP INT; do
+    (cd "$work" && exec "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>&1) &
+    shell=$!
+    sleep "0.$((RANDOM % 5))$((RANDOM % 10))"
+    kill -"$signal" "$shell"
+    if ! wait_until not_alive "$shell"; then
+        fail "SIG$signal: the shell did not end the batch file"
+        kill -KILL "$shell" 2>/dev/null
+    fi
+    wait "$shell" 2>/dev/null
+    pipe_file_there && fail "SIG$signal in a batch file: pipe files are left: $(ls "$work")"
     rm -f "$work"/cmd*
 done
 
