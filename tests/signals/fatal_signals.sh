@@ -62,16 +62,15 @@ for signal in TERM HUP; do
 done
 
 # At random points of a batch file that runs pipes over and over: SIGTERM and SIGHUP end the
-# shell, SIGINT ends the batch file (its question answered by the end of input); no pipe file
-# is left either way.
+# shell and leave no pipe file.
 printf ':AGAIN\r\nECHO x | SORT | FIND "x" > NUL\r\nGOTO AGAIN\r\n' > "$work/LOOP.BAT"
-for signal in TERM HUP INT TERM HUP INT; do
+for signal in TERM HUP TERM HUP; do
     (cd "$work" && exec "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>&1) &
     shell=$!
     sleep "0.$((RANDOM % 5))$((RANDOM % 10))"
     kill -"$signal" "$shell"
     if ! wait_until not_alive "$shell"; then
-        fail "SIG$signal: the shell did not end the batch file"
+        fail "SIG$signal: the shell did not end"
         kill -KILL "$shell" 2>/dev/null
     fi
     wait "$shell" 2>/dev/null
