@@ -10,18 +10,15 @@
 
 namespace {
 
-// CALL's own switches, cleared at every CALL.
-uint16_t callSwapThis = 0;   // /S
-uint16_t callNoSwap = 0;     // /N
 
 int16_t callOptionHandler(const char* name, char letter, int polarity, const char* argument) {
     switch (letter) {
-        case 'S': return setBooleanOption(name, polarity, argument, callSwapThis);
-        case 'N': return setBooleanOption(name, polarity, argument, callNoSwap);
+        case 'S': return setBooleanOption(name, polarity, argument, shell.switches.callSwapThis);
+        case 'N': return setBooleanOption(name, polarity, argument, shell.switches.callNoSwap);
         case 'Y': {
-            uint16_t trace = traceCount != 0;
+            uint16_t trace = shell.traceCount != 0;
             int16_t status = setBooleanOption(name, polarity, argument, trace);
-            traceCount = trace;
+            shell.traceCount = trace;
             return status;
         }
         default:
@@ -31,7 +28,7 @@ int16_t callOptionHandler(const char* name, char letter, int polarity, const cha
 }
 
 bool stillInChain(const BatchContext* context) {
-    for (const BatchContext* c = batchChain; c != nullptr; c = c->next)
+    for (const BatchContext* c = shell.batch.chain; c != nullptr; c = c->next)
         if (c == context) return true;
     return false;
 }
@@ -41,7 +38,7 @@ bool stillInChain(const BatchContext* context) {
 uint16_t commandCall(char* arguments) {
     BatchContext* context = pushBatchContext();
     if (context == nullptr) return 1;
-    callSwapThis = callNoSwap = 0;
+    shell.switches.callSwapThis = shell.switches.callNoSwap = 0;
     char* text = arguments;
     int16_t status = skipLeadingOptions(&text, callOptionHandler);
     if (status != OPTION_ACCEPTED) {
@@ -49,8 +46,8 @@ uint16_t commandCall(char* arguments) {
         return static_cast<uint16_t>(status);
     }
     if (swapMode != SWAP_UNAVAILABLE) {
-        if (callSwapThis) swapMode = SWAP_THIS_PROGRAM;
-        if (callNoSwap) swapMode = SWAP_NONE;
+        if (shell.switches.callSwapThis) swapMode = SWAP_THIS_PROGRAM;
+        if (shell.switches.callNoSwap) swapMode = SWAP_NONE;
     }
     executeNestedLine(text);
     if (swapMode != SWAP_UNAVAILABLE) swapMode = SWAP_NONE;

@@ -8,6 +8,7 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/date_country.h"
 #include "text/date_time.h"
 
@@ -15,11 +16,10 @@ namespace {
 
 constexpr int ANSWER_SIZE = 40;   // 39 characters and the NUL
 
-uint16_t askSuppressed = 0;       // the running command's /D or /T
 
 int16_t suppressOptionHandler(const char* name, char letter, int polarity, const char* argument) {
     if (letter == 'D' || letter == 'T')
-        return setBooleanOption(name, polarity, argument, askSuppressed);
+        return setBooleanOption(name, polarity, argument, shell.switches.dateAskSuppressed);
     errorInvalidSwitch(name);
     return OPTION_FAILED;
 }
@@ -77,7 +77,7 @@ constexpr ClockCommand TIME_COMMAND = {currentTimeText, MSG_CURRENT_TIME, askTim
                                        parseAndSetTime, errorInvalidTime};
 
 uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
-    askSuppressed = 0;
+    shell.switches.dateAskSuppressed = 0;
     dateTimeCountry();   // loads the country information
     char* text = arguments;
     int16_t status = skipLeadingOptions(&text, suppressOptionHandler);
@@ -93,7 +93,7 @@ uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
     }
     for (;;) {
         if (text == nullptr) {
-            if (askSuppressed) return 0;
+            if (shell.switches.dateAskSuppressed) return 0;
             command.askQuestion();
             if (!readAnswer(answer)) return 1;
             text = answer;

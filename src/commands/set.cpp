@@ -8,19 +8,18 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 
 namespace {
 
 constexpr int16_t SET_SIZE_SHOWN = 2;     // /I ends the scan after its line
 constexpr size_t SET_PROMPT_BUFFER = 256;
 
-uint16_t setPrompt = 0;     // /P
-uint16_t setKeepCase = 0;   // /C
 
 int16_t setOptionHandler(const char* name, char letter, int polarity, const char* argument) {
     switch (letter) {
-        case 'C': return setBooleanOption(name, polarity, argument, setKeepCase);
-        case 'P': return setBooleanOption(name, polarity, argument, setPrompt);
+        case 'C': return setBooleanOption(name, polarity, argument, shell.switches.setKeepCase);
+        case 'P': return setBooleanOption(name, polarity, argument, shell.switches.setPrompt);
         case 'I': {
             uint16_t segment = currentEnvironment();
             streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
@@ -43,8 +42,8 @@ bool isBlankValue(const char* value) {
 }  // namespace
 
 uint16_t commandSet(char* arguments) {
-    setPrompt = 0;
-    setKeepCase = 0;
+    shell.switches.setPrompt = 0;
+    shell.switches.setKeepCase = 0;
     char* text = arguments;
     if (skipLeadingOptions(&text, setOptionHandler) != OPTION_ACCEPTED) return 1;
 
@@ -58,7 +57,7 @@ uint16_t commandSet(char* arguments) {
     }
 
     char* answer = nullptr;
-    if (setPrompt) {
+    if (shell.switches.setPrompt) {
         streamPuts(value, standardOutput);
         streamFlush(standardOutput);
         answer = static_cast<char*>(heapAllocate(SET_PROMPT_BUFFER));
@@ -77,7 +76,7 @@ uint16_t commandSet(char* arguments) {
             answer[--length] = '\0';
         value = answer;
     }
-    int status = setEnvVariableCased(setKeepCase != 0, text, isBlankValue(value) ? nullptr : value);
+    int status = setEnvVariableCased(shell.switches.setKeepCase != 0, text, isBlankValue(value) ? nullptr : value);
     heapFree(answer);
     return uint16_t(status);
 }

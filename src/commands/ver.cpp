@@ -5,22 +5,19 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "text/splitters.h"
 
 namespace {
 
-uint16_t showDosVersion = 0;      // /R
-uint16_t showWarranty = 0;        // /W
-uint16_t showRedistribution = 0;  // /D
-uint16_t showContributors = 0;    // /C
 
 int16_t verOptionHandler(const char* name, char letter, int polarity, const char* argument) {
     switch (letter) {
-        case 'R': return setBooleanOption(name, polarity, argument, showDosVersion);
-        case 'W': return setBooleanOption(name, polarity, argument, showWarranty);
-        case 'D': return setBooleanOption(name, polarity, argument, showRedistribution);
-        case 'C': return setBooleanOption(name, polarity, argument, showContributors);
+        case 'R': return setBooleanOption(name, polarity, argument, shell.switches.verDosVersion);
+        case 'W': return setBooleanOption(name, polarity, argument, shell.switches.verWarranty);
+        case 'D': return setBooleanOption(name, polarity, argument, shell.switches.verRedistribution);
+        case 'C': return setBooleanOption(name, polarity, argument, shell.switches.verContributors);
         default:
             errorInvalidSwitch(name);
             return OPTION_FAILED;
@@ -31,13 +28,13 @@ int16_t verOptionHandler(const char* name, char letter, int polarity, const char
 
 uint16_t commandVer(char* arguments) {
     printBanner();
-    showDosVersion = showWarranty = showRedistribution = showContributors = 0;
+    shell.switches.verDosVersion = shell.switches.verWarranty = shell.switches.verRedistribution = shell.switches.verContributors = 0;
     int argumentCount = 0;
     int optionCount = 0;
     ArgumentList list = scanCommandArguments(arguments, verOptionHandler, argumentCount,
                                              optionCount);
     if (list == nullptr) return 1;
-    if (showDosVersion) {
+    if (shell.switches.verDosVersion) {
         DosVersion version = dosVersion();
         printMessage(MSG_DOS_VERSION, unsigned(version.major), unsigned(version.minor));
         if (version.oem == kernel::OWN_KERNEL_OEM_ID) {
@@ -47,9 +44,9 @@ uint16_t commandVer(char* arguments) {
                              int(version.revisionBl));   // kernel version
         }
     }
-    if (showWarranty) printMessage(MSG_NO_WARRANTY);
-    if (showRedistribution) printMessage(MSG_REDISTRIBUTION);
-    if (showContributors) printMessage(MSG_CONTRIBUTORS);
+    if (shell.switches.verWarranty) printMessage(MSG_NO_WARRANTY);
+    if (shell.switches.verRedistribution) printMessage(MSG_REDISTRIBUTION);
+    if (shell.switches.verContributors) printMessage(MSG_CONTRIBUTORS);
     freeArgumentList(list);
     return 0;
 }

@@ -8,9 +8,9 @@
 #include "dos/far_memory.h"
 #include "dos/heap.h"
 #include "messages/messages.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 
-uint16_t parkContextDuringExec = 1;
 
 namespace {
 
@@ -23,9 +23,6 @@ constexpr uint16_t CONTEXT_POLICY = ENV_STARTUP_POLICY;   // last fit, upper mem
 // Start-up falls back to its restart point with these statuses.
 constexpr int STATUS_NO_BLOCK = 4;
 constexpr int STATUS_NO_STATUS_ITEMS = 5;
-
-char* parkedCopy = nullptr;
-uint16_t parkedBytes = 0;
 
 // The status item's value: the low and high byte of (limit OR 8001h), neither of them 0.
 void statusValue(char* value, uint16_t limit) {
@@ -61,7 +58,7 @@ uint16_t createContextBlock() {
     }
     uint16_t segment = allocateContext(size);
     if (segment == 0) return STATUS_NO_BLOCK;
-    contextSegment = segment;
+    shell.context.segment = segment;
     for (uint8_t tag : STATUS_TAGS) {
         char value[3];
         statusValue(value, contextTagState(tag)->limit);
@@ -78,30 +75,30 @@ void createContext() {
     if (status != 0) abandonShell(status);
 }
 
-bool contextParked() { return parkedCopy != nullptr; }
+bool contextParked() { return shell.context.parkedCopy != nullptr; }
 
 void parkContext() {
-    if (contextSegment == 0 || parkContextDuringExec == 0 || parkedCopy != nullptr) return;
-    uint16_t bytes = dosBlockBytes(contextSegment);
+    if (shell.context.segment == 0 || shell.context.parkDuringExec == 0 || shell.context.parkedCopy != nullptr) return;
+    uint16_t bytes = dosBlockBytes(shell.context.segment);
     char* copy = static_cast<char*>(heapAllocate(bytes));
     if (copy == nullptr) return;   // the block stays where it is
-    nearFromFar(copy, {contextSegment, 0}, bytes);
-    releaseDosBlock(contextSegment);
-    parkedCopy = copy;
-    parkedBytes = bytes;
+    nearFromFar(copy, {shell.context.segment, 0}, bytes);
+    releaseDosBlock(shell.context.segment);
+    shell.context.parkedCopy = copy;
+    shell.context.parkedBytes = bytes;
 }
 
 void restoreContext() {
-    if (parkedCopy == nullptr) return;
-    uint16_t segment = allocateContext(parkedBytes);
+    if (shell.context.parkedCopy == nullptr) return;
+    uint16_t segment = allocateContext(shell.context.parkedBytes);
     if (segment == 0) {
-        heapFree(parkedCopy);
-        parkedCopy = nullptr;
-        contextSegment = 0;
+        heapFree(shell.context.parkedCopy);
+        shell.context.parkedCopy = nullptr;
+        shell.context.segment = 0;
         abandonShell(STATUS_NO_BLOCK);
     }
-    farFromNear({segment, 0}, parkedCopy, parkedBytes);
-    heapFree(parkedCopy);
-    parkedCopy = nullptr;
-    contextSegment = segment;
+    farFromNear({segment, 0}, shell.context.parkedCopy, shell.context.parkedBytes);
+    heapFree(shell.context.parkedCopy);
+    shell.context.parkedCopy = nullptr;
+    shell.context.segment = segment;
 }

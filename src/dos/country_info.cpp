@@ -130,6 +130,8 @@ const CountryInfo& refreshCountryInfo() {
     return info;
 }
 
+void forgetCountryInfo() { cachedCountry = nullptr; }
+
 uint8_t upcaseChar(uint8_t ch) {
     const CountryInfo& country = countryInfo();
     return mapThrough(country.upperCaseTable, country.upperCaseSize, ch);

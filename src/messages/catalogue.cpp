@@ -113,15 +113,15 @@ bool askForLocation() {
     }
     // The editor echoes what is typed and ends the line at Enter; with echo off it shows no
     // prompt in front of the answer.
-    uint16_t savedEcho = echoOn;
-    echoOn = 0;
+    uint16_t savedEcho = shell.echoOn;
+    shell.echoOn = 0;
     readCommandLine(answer, ANSWER_LIMIT);
-    echoOn = savedEcho;
+    shell.echoOn = savedEcho;
     if (answer[0] == 0) {
         heapFree(answer);
         return false;
     }
-    if (adoptShellPath(false, answer) == 0 && setEnvVariable("COMSPEC", shellPath) != 0)
+    if (adoptShellPath(false, answer) == 0 && setEnvVariable("COMSPEC", shell.shellPath) != 0)
         setEnvVariable("COMSPEC", nullptr);   // shellFileName falls back to the shell path
     heapFree(answer);
     return true;

@@ -156,7 +156,7 @@ char* splitPromptMessage(uint16_t id, const char** question);
 PromptAnswer lookupAnswer(const char* prompt, uint16_t key);
 
 // One key without echo: 1..255, or 256 + scan code for an extended key. Ctrl-C sets
-// breakCount to 1.
+// shell.breakCount to 1.
 uint16_t readKey();
 // readKey, echoed (the character or a blank, then a backspace); 3 when a Ctrl-Break is pending.
 uint16_t readPromptKey();

@@ -22,7 +22,7 @@ uint16_t readKey() {
     // it is not a break.
     if (ch == 0 && kernel::keyboardInputEnded()) return KEY_CTRL_C;
     if (ch == 0) return uint16_t(EXTENDED_KEY + kernel::consoleReadChar(false, false));
-    if (ch == KEY_CTRL_C) breakCount = 1;
+    if (ch == KEY_CTRL_C) shell.breakCount = 1;
     return ch;
 }
 

@@ -68,7 +68,7 @@ int16_t enumerateOwnResources(uint16_t wantedKind, ResourceVisitor visitor, void
 }
 
 const char* shellFileName() {
-    const char* base = shellPath;
+    const char* base = shell.shellPath;
     if (!shellInitialising) {
         const char* comspec = getEnvVariable("COMSPEC");
         if (comspec) base = comspec;
@@ -77,10 +77,10 @@ const char* shellFileName() {
     size_t length = std::strlen(base);
     if (length >= sizeof chosenFileName) return base;
     std::memcpy(chosenFileName, base, length + 1);
-    if (swapExtensionOffset != 0 && swapExtensionOffset + 3u <= length) {
+    if (shell.swapExtensionOffset != 0 && shell.swapExtensionOffset + 3u <= length) {
         char twin[sizeof chosenFileName];
         std::memcpy(twin, chosenFileName, length + 1);
-        std::memcpy(twin + swapExtensionOffset, "SWP", 3);
+        std::memcpy(twin + shell.swapExtensionOffset, "SWP", 3);
         if (fileExists(twin)) std::memcpy(chosenFileName, twin, length + 1);
     }
     return chosenFileName;

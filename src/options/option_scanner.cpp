@@ -25,8 +25,8 @@ int16_t parseOptionWord(OptionHandler handler, const char* word) {
         errorIllFormedOption(word);
         return OPTION_FAILED;
     }
-    if (first == '?' && currentHelpMessage != 0) {
-        printMessage(currentHelpMessage);
+    if (first == '?' && shell.currentHelpMessage != 0) {
+        printMessage(shell.currentHelpMessage);
         return OPTION_HELP_SHOWN;
     }
     size_t nameLength = std::strcspn(name, "=:");

@@ -43,8 +43,6 @@ struct GlobalDosState {
     uint8_t cursorColumn;
 };
 
-int reportPipe = -1;
-
 GlobalDosState captureState() {
     GlobalDosState state{};
     state.currentDrive = dosCurrentDrive();
@@ -83,7 +81,7 @@ void applyState(const GlobalDosState& state) {
     uint16_t active = 0, system = 0;
     if (state.codePage != 0 && dosGetCodePage(active, system) == 0 && active != state.codePage) {
         dosSetCodePage(state.codePage);
-        cachedCountry = nullptr;
+        forgetCountryInfo();
     }
 }
 
@@ -95,35 +93,31 @@ void applyState(const GlobalDosState& state) {
     const char* bytes = reinterpret_cast<const char*>(&state);
     size_t left = sizeof state;
     while (left > 0) {
-        ssize_t written = write(reportPipe, bytes, left);
+        ssize_t written = write(shell.secondaryReportPipe, bytes, left);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) break;
         bytes += written;
         left -= size_t(written);
     }
-    close(reportPipe);
+    close(shell.secondaryReportPipe);
     _exit(exitCode);
 }
 
-void resetShellState(uint16_t psp) {
+// The copy starts from fresh shell state on its own PSP; only what ProcessResources holds is
+// kept, since the copied arena and kernel already have it.
+void startAfresh(uint16_t psp, int reportPipe) {
     setOwnPsp(psp);
-    echoOn = 1;
-    traceCount = errorLevel = exitRequested = mayExit = 0;
-    lineFromKeyboard = currentHelpMessage = breakCount = abortAllBatches = 0;
-    swapDefault = keepMessagesLoaded = exclamationOption = startupResult = 0;
-    shellPath = nullptr;   // the parent's string; this copy adopts its own from the environment
-    swapExtensionOffset = 0;
-    residentModuleSegment = 0;
     shellInitialising = true;
-    batchChain = nullptr;   // the caller's batch files are not this shell's
     // The caller's context block is parked on the heap for this EXEC; this copy of the
     // process drops it so that start-up makes the child's own, in the memory DOS would give.
     if (contextParked()) {
         restoreContext();
-        releaseDosBlock(contextSegment);
+        releaseDosBlock(shell.context.segment);
     }
-    contextSegment = 0;
-    resetStartupState();
+    // The caller's batch files, paths and context are not this shell's: the strings they
+    // point at stay on the copied heap unused.
+    resetShell();
+    shell.secondaryReportPipe = reportPipe;
     initialiseStandardStreams();
     shellEndHandler = endSecondaryShell;
 }
@@ -142,8 +136,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     }
     if (child == 0) {
         close(fds[0]);
-        reportPipe = fds[1];
-        resetShellState(psp);
+        startAfresh(psp, fds[1]);
         endSecondaryShell(shellMain());
     }
     close(fds[1]);

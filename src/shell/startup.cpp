@@ -48,30 +48,14 @@ constexpr const char* REFUSAL_TEXT =
     "You must reboot the system or, if this shell runs in\r\n"
     "a multitasking environment, terminate this process/task manually.\r\n";
 
-// Start-up's options.
-struct StartupOptions {
-    uint16_t optionError = 0;
-    uint16_t skipStartupFile = 0;   // /D
-    uint16_t failAll = 0;           // /F
-    uint16_t lowLoad = 0;           // /LOW, accepted only
-    uint16_t environmentSize = 0;   // /E:n
-    uint16_t lSize = 0;             // /L:n
-    uint16_t uSize = 0;             // /U:n
-    char* startupFile = nullptr;    // /P:file
-};
-StartupOptions options;
-
-uint16_t savedParentPsp = 0;
-bool exitHandlerRan = false;
-std::jmp_buf restartPoint;
 
 void shellExitHandler() {
-    if (exitHandlerRan) return;
-    exitHandlerRan = true;
+    if (shell.startup.exitHandlerRan) return;
+    shell.startup.exitHandlerRan = true;
     streamFlush(standardOutput);
     streamFlush(standardError);
     freeStringsResource();
-    if (savedParentPsp != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, savedParentPsp);
+    if (shell.startup.savedParentPsp != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, shell.startup.savedParentPsp);
 }
 
 // INT 24h until the resident module is loaded: every critical error fails (AL = 3).
@@ -87,15 +71,15 @@ int16_t shellOptionHandler(const char* name, char letter, int polarity, const ch
             case 'k': case 'K': letter = 'K'; break;
             case 'l': case 'L':
                 if (equalsIgnoringCase(name, "LOW"))
-                    return setBooleanOption(name, polarity, argument, options.lowLoad);
+                    return setBooleanOption(name, polarity, argument, shell.startup.options.lowLoad);
                 break;
             case 'm': case 'M':
                 if (equalsIgnoringCase(name, "MSG"))
-                    return setBooleanOption(name, polarity, argument, keepMessagesLoaded);
+                    return setBooleanOption(name, polarity, argument, shell.keepMessagesLoaded);
                 break;
             case 's': case 'S':
                 if (equalsIgnoringCase(name, "SWAP"))
-                    return setBooleanOption(name, polarity, argument, swapDefault);
+                    return setBooleanOption(name, polarity, argument, shell.swapDefault);
                 break;
             default: break;
         }
@@ -106,27 +90,27 @@ int16_t shellOptionHandler(const char* name, char letter, int polarity, const ch
     }
     switch (letter) {
         case 'C':
-            startupResult = 7;
+            shell.startupResult = 7;
             return OPTION_STOP;
         case 'K': return OPTION_STOP;
-        case 'D': return setBooleanOption(name, polarity, argument, options.skipStartupFile);
-        case 'E': return setNumberOption(name, polarity, argument, options.environmentSize);
-        case 'F': return setBooleanOption(name, polarity, argument, options.failAll);
-        case 'L': return setNumberOption(name, polarity, argument, options.lSize);
-        case 'U': return setNumberOption(name, polarity, argument, options.uSize);
+        case 'D': return setBooleanOption(name, polarity, argument, shell.startup.options.skipStartupFile);
+        case 'E': return setNumberOption(name, polarity, argument, shell.startup.options.environmentSize);
+        case 'F': return setBooleanOption(name, polarity, argument, shell.startup.options.failAll);
+        case 'L': return setNumberOption(name, polarity, argument, shell.startup.options.lSize);
+        case 'U': return setNumberOption(name, polarity, argument, shell.startup.options.uSize);
         case 'Y': {
-            uint16_t trace = traceCount != 0;
+            uint16_t trace = shell.traceCount != 0;
             int16_t status = setBooleanOption(name, polarity, argument, trace);
-            traceCount = trace;
+            shell.traceCount = trace;
             return status;
         }
-        case '!': return setBooleanOption(name, polarity, argument, exclamationOption);
+        case '!': return setBooleanOption(name, polarity, argument, shell.exclamationOption);
         case 'P':
-            mayExit = 0;
+            shell.mayExit = 0;
             if (argument == nullptr) return OPTION_ACCEPTED;
-            return setStringOption(name, polarity, argument, options.startupFile);
+            return setStringOption(name, polarity, argument, shell.startup.options.startupFile);
         case '?':
-            options.optionError = 1;
+            shell.startup.options.optionError = 1;
             return OPTION_ACCEPTED;
         default:
             errorInvalidSwitch(name);
@@ -143,7 +127,7 @@ struct PositionalState {
 void takePositionalWord(char* word, PositionalState& state) {
     if (state.pathGiven && state.deviceGiven) {
         errorTooManyParameters(word);
-        options.optionError = 1;
+        shell.startup.options.optionError = 1;
         return;
     }
     uint16_t result = adoptShellPath(false, word);
@@ -172,7 +156,7 @@ char* readShellCommandLine(char* tail) {
             return nullptr;
         }
         if (status != OPTION_ACCEPTED) {
-            options.optionError = 1;
+            shell.startup.options.optionError = 1;
             return nullptr;
         }
         if (*position == '\0') return nullptr;
@@ -195,7 +179,7 @@ void querySwapRestart() {
     registers.dx = 'N' | ('V' << 8);
     if (dosCall(registers) != 0) {
         swapMode = SWAP_UNAVAILABLE;
-        if (registers.ax == 5) residentModuleSegment = registers.bx;
+        if (registers.ax == 5) shell.residentModuleSegment = registers.bx;
     }
 }
 
@@ -208,25 +192,25 @@ void runAsFirstLine(const char* text) {
 }
 
 void runPermanentStartup() {
-    startupResult = 0;
-    const char* file = options.startupFile != nullptr ? options.startupFile : DEFAULT_STARTUP_FILE;
+    shell.startupResult = 0;
+    const char* file = shell.startup.options.startupFile != nullptr ? shell.startup.options.startupFile : DEFAULT_STARTUP_FILE;
     printBanner();
-    if (options.skipStartupFile) {
+    if (shell.startup.options.skipStartupFile) {
         printMessage(MSG_BYPASSING, file);
     } else {
         uint16_t attributes = fileAttributes(file);
         if (attributes != 0 && !(attributes & ATTR_DIRECTORY)) {
             runAsFirstLine(file);
         } else {
-            if (options.startupFile != nullptr) errorNamedFileNotFound(options.startupFile);
+            if (shell.startup.options.startupFile != nullptr) errorNamedFileNotFound(shell.startup.options.startupFile);
             char empty[1] = {'\0'};
             commandDate(empty);
             empty[0] = '\0';
             commandTime(empty);
         }
     }
-    heapFree(options.startupFile);
-    options.startupFile = nullptr;
+    heapFree(shell.startup.options.startupFile);
+    shell.startup.options.startupFile = nullptr;
 }
 
 void sleepMilliseconds(long milliseconds) {
@@ -286,32 +270,33 @@ uint16_t adoptShellPath(bool verbose, const char* path) {
         heapFree(candidate);
         return valid;
     }
-    heapFree(shellPath);
-    shellPath = candidate;
-    swapExtensionOffset = 0;
+    heapFree(shell.shellPath);
+    shell.shellPath = candidate;
+    shell.swapExtensionOffset = 0;
     char* name = fileNamePart(candidate);
     char* dot = std::strrchr(name, '.');
     if (dot != nullptr && equalsIgnoringCase(dot + 1, "SWP")) {
         std::memcpy(dot + 1, "COM", 3);
-        swapExtensionOffset = uint16_t(dot + 1 - candidate);
+        shell.swapExtensionOffset = uint16_t(dot + 1 - candidate);
     }
     return 0;
 }
 
 uint16_t startShell() {
     uint16_t psp = ownPsp();
-    savedParentPsp = kernel::readWord(psp, kernel::PSP_PARENT);
+    shell.startup.savedParentPsp = kernel::readWord(psp, kernel::PSP_PARENT);
     std::atexit(shellExitHandler);
     kernel::writeWord(psp, kernel::PSP_PARENT, psp);
 
     installCtrlBreakHandler();
-    static FarPointer failStub = kernel::installNativeHandler(failAllCriticalErrors);
+    FarPointer& failStub = shell.process.failErrorsStub;
+    if (failStub.segment == 0) failStub = kernel::installNativeHandler(failAllCriticalErrors);
     dosSetVector(0x24, failStub);
 
     querySwapRestart();
     envDropForeignEnvironment();
-    traceCount = 0;
-    options = StartupOptions{};
+    shell.traceCount = 0;
+    shell.startup.options = StartupOptions{};
 
     if (char* trailer = envTrailerPath()) {
         adoptShellPath(false, trailer);
@@ -332,46 +317,46 @@ uint16_t startShell() {
     nearFromFar(tail, {psp, uint16_t(kernel::PSP_COMMAND_TAIL + 1)}, tailLength);
     tail[tailLength] = '\0';
 
-    mayExit = 1;
+    shell.mayExit = 1;
     char* command = readShellCommandLine(tail);
 
-    if (shellPath == nullptr) {
+    if (shell.shellPath == nullptr) {
         streamPrintf(standardOutput, "%s\n", NO_SHELL_PATH_TEXT);
         heapFree(tail);
         return 1;
     }
-    envPrepareAtStartup(options.environmentSize);
-    envStoreComspec(shellPath);
+    envPrepareAtStartup(shell.startup.options.environmentSize);
+    envStoreComspec(shell.shellPath);
     shellInitialising = false;
 
-    if (residentModuleSegment == 0) {
-        residentModuleSegment = loadResidentModule(options.failAll != 0);
-        if (residentModuleSegment == 0) {
+    if (shell.residentModuleSegment == 0) {
+        shell.residentModuleSegment = loadResidentModule(shell.startup.options.failAll != 0);
+        if (shell.residentModuleSegment == 0) {
             errorResidentModule();
             heapFree(tail);
             return 4;
         }
     }
     createContext();
-    uint16_t entry = kernel::readWord(residentModuleSegment, MODULE_INT24_ENTRY_WORD);
-    dosSetVector(0x24, {residentModuleSegment, entry});
+    uint16_t entry = kernel::readWord(shell.residentModuleSegment, MODULE_INT24_ENTRY_WORD);
+    dosSetVector(0x24, {shell.residentModuleSegment, entry});
 
-    if (options.lSize != 0) errorSwitchLNotImplemented();
-    if (options.uSize != 0) errorSwitchUNotImplemented();
-    bool showBanner = traceCount == 0;
-    if (options.optionError) printMessage(MSG_SHELL_HELP);
-    if ((options.optionError || exitRequested) && mayExit == 1) {
+    if (shell.startup.options.lSize != 0) errorSwitchLNotImplemented();
+    if (shell.startup.options.uSize != 0) errorSwitchUNotImplemented();
+    bool showBanner = shell.traceCount == 0;
+    if (shell.startup.options.optionError) printMessage(MSG_SHELL_HELP);
+    if ((shell.startup.options.optionError || shell.exitRequested) && shell.mayExit == 1) {
         heapFree(tail);
         return 7;
     }
-    if (mayExit == 0) {
+    if (shell.mayExit == 0) {
         showBanner = false;
         runPermanentStartup();
     }
     if (command != nullptr) {
         runAsFirstLine(command);
         heapFree(tail);
-        return startupResult;
+        return shell.startupResult;
     }
     heapFree(tail);
     if (showBanner) {
@@ -396,20 +381,14 @@ void refuseTermination() {
     }
 }
 
-void resetStartupState() {
-    options = StartupOptions{};
-    savedParentPsp = 0;
-    exitHandlerRan = false;
-}
-
-void abandonShell(int code) { std::longjmp(restartPoint, code); }
+void abandonShell(int code) { std::longjmp(shell.startup.restartPoint, code); }
 
 int shellMain() {
     registerSecondaryShell();
-    if (setjmp(restartPoint) == 0) {
+    if (setjmp(shell.startup.restartPoint) == 0) {
         if (startShell() == 0) commandLoop(0, nullptr);
     }
-    if (mayExit == 0) refuseTermination();
+    if (shell.mayExit == 0) refuseTermination();
     // No kernel hand-over exists here, so there is no restart to cancel.
     shellExitHandler();
     return 0;

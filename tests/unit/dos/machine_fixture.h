@@ -46,7 +46,7 @@ protected:
         environmentPolicy = ENV_UPPER_MEMORY_FIRST;
         shellInitialising = false;
         loadCountryInfo();
-        cachedCountry = nullptr;
+        forgetCountryInfo();
     }
 
     void TearDown() override {
