@@ -192,24 +192,6 @@ DosVersion dosVersion() {
 
 uint16_t dosExitCode() { return kernel::lastExitCode(); }
 
-DosDate dosGetDate() {
-    kernel::DosDateTime now = kernel::currentDateTime();
-    return {now.year, now.month, now.day, now.weekday};
-}
-
-bool dosSetDate(uint16_t year, uint8_t month, uint8_t day) {
-    return kernel::setDate(year, month, day);
-}
-
-DosTime dosGetTime() {
-    kernel::DosDateTime now = kernel::currentDateTime();
-    return {now.hour, now.minute, now.second, now.hundredths};
-}
-
-bool dosSetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
-    return kernel::setTime(hour, minute, second, hundredths);
-}
-
 uint16_t dosGetCodePage(uint16_t& active, uint16_t& system) {
     active = kernel::activeCodePage();
     system = kernel::systemCodePage();

@@ -108,13 +108,9 @@ struct DosVersion {
 DosVersion dosVersion();                                      // 30h
 uint16_t dosExitCode();                                       // 4Dh: AL code, AH kind
 
-// Date and time (2Ah-2Dh). Setting answers false when DOS rejects the value.
+// A date and a time as DOS gives them (2Ah, 2Ch).
 struct DosDate { uint16_t year; uint8_t month, day, weekday; };
 struct DosTime { uint8_t hour, minute, second, hundredths; };
-DosDate dosGetDate();
-bool dosSetDate(uint16_t year, uint8_t month, uint8_t day);
-DosTime dosGetTime();
-bool dosSetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
 
 // Code pages (6601h/6602h).
 uint16_t dosGetCodePage(uint16_t& active, uint16_t& system);

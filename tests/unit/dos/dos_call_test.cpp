@@ -6,6 +6,7 @@
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
+#include "kernel/clock/clock.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(DosCallTest, RegistersAndWrappersAgree) {
     r = {};
     r.ax = 0x2A00;
     dosCall(r);
-    DosDate date = dosGetDate();
+    kernel::DosDateTime date = kernel::currentDateTime();
     EXPECT_EQ(r.cx, date.year);
     EXPECT_EQ(kernel::high(r.dx), date.month);
     EXPECT_EQ(kernel::low(r.dx), date.day);

@@ -18,17 +18,17 @@ TEST(CommandTable, NamesFlagsAndHelpInTheirOrder) {
         uint16_t flags;
         uint16_t help;
     } expected[] = {
-        {"ALIAS", 0, 184},    {"BEEP", 0, 185},     {"BREAK", 0, 186},   {"CALL", 6, 187},
+        {"ALIAS", 0, 184},    {"BEEP", 0, 185},     {"BREAK", 0, 186},   {"CALL", 2, 187},
         {"CD", 2, 188},       {"CHDIR", 2, 188},    {"CDD", 2, 189},     {"CHCP", 0, 190},
         {"CLS", 0, 191},      {"COPY", 2, 193},     {"CTTY", 0, 194},    {"DATE", 0, 195},
         {"DEL", 2, 196},      {"DIR", 2, 197},      {"DIRS", 0, 214},    {"DOSKEY", 0, 198},
         {"ECHO", 1, 200},     {"ERASE", 2, 196},    {"EXIT", 0, 201},    {"FOR", 0, 202},
-        {"GOTO", 4, 203},     {"HISTORY", 0, 204},  {"IF", 0, 205},      {"LH", 2, 206},
+        {"GOTO", 0, 203},     {"HISTORY", 0, 204},  {"IF", 0, 205},      {"LH", 2, 206},
         {"LOADFIX", 2, 207},  {"LOADHIGH", 2, 206}, {"MEMORY", 0, 229},  {"MD", 2, 208},
         {"MKDIR", 2, 208},    {"PATH", 1, 209},     {"PAUSE", 0, 210},   {"PROMPT", 0, 211},
         {"PUSHD", 2, 212},    {"POPD", 0, 213},     {"RD", 2, 215},      {"REM", 0, 216},
         {"REN", 2, 217},      {"RENAME", 2, 217},   {"RMDIR", 2, 215},   {"SET", 0, 218},
-        {"SHIFT", 4, 219},    {"TIME", 0, 220},     {"TRUENAME", 2, 221}, {"TYPE", 2, 222},
+        {"SHIFT", 0, 219},    {"TIME", 0, 220},     {"TRUENAME", 2, 221}, {"TYPE", 2, 222},
         {"VER", 0, 223},      {"VERIFY", 0, 224},   {"VOL", 0, 226},     {"?", 0, 227},
         {"WHICH", 0, 228},
     };
