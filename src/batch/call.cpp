@@ -2,6 +2,7 @@
 // takes that context over and the caller resumes when it ends.
 #include "batch/batch.h"
 #include "batch/batch_commands.h"
+#include "dos/library_state.h"
 #include "dos/swap_mode.h"
 #include "messages/messages.h"
 #include "options/options.h"
@@ -45,12 +46,12 @@ uint16_t commandCall(char* arguments) {
         discardBatchContext(context);
         return static_cast<uint16_t>(status);
     }
-    if (swapMode != SWAP_UNAVAILABLE) {
-        if (shell.switches.callSwapThis) swapMode = SWAP_THIS_PROGRAM;
-        if (shell.switches.callNoSwap) swapMode = SWAP_NONE;
+    if (dosLibrary.swapMode != SWAP_UNAVAILABLE) {
+        if (shell.switches.callSwapThis) dosLibrary.swapMode = SWAP_THIS_PROGRAM;
+        if (shell.switches.callNoSwap) dosLibrary.swapMode = SWAP_NONE;
     }
     executeNestedLine(text);
-    if (swapMode != SWAP_UNAVAILABLE) swapMode = SWAP_NONE;
+    if (dosLibrary.swapMode != SWAP_UNAVAILABLE) dosLibrary.swapMode = SWAP_NONE;
     // No batch file took the context over: it goes without putting back its echo state, so
     // CALL ECHO OFF acts on the caller. (GOTO without a label may have removed it already.)
     if (stillInChain(context) && context->file == nullptr && context->name == nullptr)

@@ -7,6 +7,7 @@
 #include "dos/environment.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "messages/messages.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -35,10 +36,10 @@ void statusValue(char* value, uint16_t limit) {
 }  // namespace
 
 uint16_t allocateContext(uint32_t bytes) {
-    uint16_t savedPolicy = environmentPolicy;
-    environmentPolicy = CONTEXT_POLICY;
+    uint16_t savedPolicy = dosLibrary.environmentPolicy;
+    dosLibrary.environmentPolicy = CONTEXT_POLICY;
     uint16_t segment = envAllocateBlock(bytes);
-    environmentPolicy = savedPolicy;
+    dosLibrary.environmentPolicy = savedPolicy;
     if (segment == 0) errorDosMemory();
     return segment;
 }

@@ -1,6 +1,6 @@
 // The shell's calls into DOS: the register-level INT 21h entry and thin typed wrappers of the
 // services the shell relies on. Failures return DOS error codes (0 is success) and leave the
-// code in dosLastError for callers that report it later.
+// code in dosLibrary.lastError for callers that report it later.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,13 @@ uint16_t dosCall(Registers& registers);
 // INT 2Fh with the register set (the installable-command exchange); never fails by itself.
 void multiplexCall(Registers& registers);
 
-// The DOS error code of the last wrapper that failed.
-extern uint16_t dosLastError;
-
 // The shell's own PSP: the one whose environment word names the current environment.
 // The kernel's current PSP unless start-up (or a nested shell) set one.
 uint16_t ownPsp();
 void setOwnPsp(uint16_t psp);
 
 // Handle opens in the manner of the runtime's open(): access in the low bits, creation flags
-// above. The handle, or -1 with the error in dosLastError.
+// above. The handle, or -1 with the error in dosLibrary.lastError.
 constexpr unsigned OPEN_READ = 0x0000;
 constexpr unsigned OPEN_WRITE = 0x0001;
 constexpr unsigned OPEN_READ_WRITE = 0x0002;

@@ -7,5 +7,3 @@
 constexpr uint16_t SWAP_NONE = 0;
 constexpr uint16_t SWAP_THIS_PROGRAM = 1;
 constexpr uint16_t SWAP_UNAVAILABLE = 2;
-
-extern uint16_t swapMode;

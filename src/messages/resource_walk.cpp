@@ -5,6 +5,7 @@
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/environment.h"
+#include "dos/library_state.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
 #include "messages/resources.h"
@@ -69,7 +70,7 @@ int16_t enumerateOwnResources(uint16_t wantedKind, ResourceVisitor visitor, void
 
 const char* shellFileName() {
     const char* base = shell.shellPath;
-    if (!shellInitialising) {
+    if (!dosLibrary.shellInitialising) {
         const char* comspec = getEnvVariable("COMSPEC");
         if (comspec) base = comspec;
     }

@@ -11,6 +11,7 @@
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "input/prompt.h"
@@ -96,8 +97,8 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
                 writeNewline();
             }
             if (expanded[0] != '\0') {
-                if (swapMode != SWAP_UNAVAILABLE)
-                    swapMode = shell.swapDefault ? SWAP_THIS_PROGRAM : SWAP_NONE;
+                if (dosLibrary.swapMode != SWAP_UNAVAILABLE)
+                    dosLibrary.swapMode = shell.swapDefault ? SWAP_THIS_PROGRAM : SWAP_NONE;
                 if (traceThisLine) ++shell.traceCount;
                 executeLine(expanded, true);
                 if (traceThisLine && shell.traceCount != 0) --shell.traceCount;

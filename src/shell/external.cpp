@@ -167,7 +167,7 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
         return 1;
     }
     if (!shell.keepMessagesLoaded) freeStringsResource();
-    // This kernel offers no hand-over, so swapMode stays SWAP_UNAVAILABLE and every program
+    // This kernel offers no hand-over, so dosLibrary.swapMode stays SWAP_UNAVAILABLE and every program
     // runs here.
 
     // While the program runs, Ctrl-Break ends it through the resident module's entry.

@@ -16,6 +16,7 @@
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "kernel/clock/clock.h"
@@ -107,7 +108,7 @@ void applyState(const GlobalDosState& state) {
 // kept, since the copied arena and kernel already have it.
 void startAfresh(uint16_t psp, int reportPipe) {
     setOwnPsp(psp);
-    shellInitialising = true;
+    dosLibrary.shellInitialising = true;
     // The caller's context block is parked on the heap for this EXEC; this copy of the
     // process drops it so that start-up makes the child's own, in the memory DOS would give.
     if (contextParked()) {
@@ -119,7 +120,7 @@ void startAfresh(uint16_t psp, int reportPipe) {
     resetShell();
     shell.secondaryReportPipe = reportPipe;
     initialiseStandardStreams();
-    shellEndHandler = endSecondaryShell;
+    dosLibrary.shellEndHandler = endSecondaryShell;
 }
 
 uint8_t runSecondaryShell(uint16_t psp) {

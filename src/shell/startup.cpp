@@ -14,6 +14,7 @@
 #include "dos/environment.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "files/paths.h"
@@ -178,7 +179,7 @@ void querySwapRestart() {
     registers.ax = 0x4BFE;
     registers.dx = 'N' | ('V' << 8);
     if (dosCall(registers) != 0) {
-        swapMode = SWAP_UNAVAILABLE;
+        dosLibrary.swapMode = SWAP_UNAVAILABLE;
         if (registers.ax == 5) shell.residentModuleSegment = registers.bx;
     }
 }
@@ -327,7 +328,7 @@ uint16_t startShell() {
     }
     envPrepareAtStartup(shell.startup.options.environmentSize);
     envStoreComspec(shell.shellPath);
-    shellInitialising = false;
+    dosLibrary.shellInitialising = false;
 
     if (shell.residentModuleSegment == 0) {
         shell.residentModuleSegment = loadResidentModule(shell.startup.options.failAll != 0);

@@ -6,6 +6,7 @@
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
 #include "kernel/clock/clock.h"
 #include "machine_fixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(DosCallTest, RegistersAndWrappersAgree) {
     r.ds = buffer;
     EXPECT_EQ(dosCall(r), 2);
     EXPECT_EQ(dosGetAttributes(missing, attributes), 2);
-    EXPECT_EQ(dosLastError, 2);
+    EXPECT_EQ(dosLibrary.lastError, 2);
 }
 
 TEST_F(DosCallTest, OpenModes) {

@@ -11,6 +11,7 @@
 
 #include "catalogue_machine.h"
 #include "dos/dos_memory.h"
+#include "dos/library_state.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/shell_state.h"
@@ -398,9 +399,9 @@ TEST_F(Messages, ShellPathServesUntilComspecIsStored) {
     shellFile("shell.com", builtResourceBlocks());
     shell.shellPath = heapDuplicate("C:\\SHELL.COM");
     ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\ELSEWHERE.COM"), 0);
-    shellInitialising = true;
+    dosLibrary.shellInitialising = true;
     EXPECT_STREQ(shellFileName(), "C:\\SHELL.COM");
-    shellInitialising = false;
+    dosLibrary.shellInitialising = false;
     EXPECT_STREQ(shellFileName(), "C:\\ELSEWHERE.COM");
     setEnvVariable("COMSPEC", nullptr);
     EXPECT_STREQ(shellFileName(), "C:\\SHELL.COM");
