@@ -107,7 +107,8 @@ uint16_t startBatchFile(const char* path, const char* typedName, const char* arg
         return 1;
     }
     // A batch file started from a FOR iteration ends that loop (CALL keeps it).
-    while (shell.batch.chain != nullptr && shell.batch.chain->forVariable != nullptr) popBatchContext();
+    while (shell.batch.chain != nullptr && shell.batch.chain->forVariable != nullptr)
+        popBatchContext();
 
     if (BatchContext* context = shell.batch.chain) {
         // Chaining: the running batch file is replaced and never resumed.

@@ -10,7 +10,8 @@
 
 uint16_t commandGoto(char* arguments) {
     // GOTO inside a FOR command ends the loop.
-    while (shell.batch.chain != nullptr && shell.batch.chain->forVariable != nullptr) popBatchContext();
+    while (shell.batch.chain != nullptr && shell.batch.chain->forVariable != nullptr)
+        popBatchContext();
     if (shell.batch.chain == nullptr) return 1;
     char* text = arguments;
     if (*text == ':') text = skipDelimiters(text + 1);

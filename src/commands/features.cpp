@@ -31,7 +31,8 @@ void listCommandsAndFeatures() {
     // 147 features heading; 148 aliases, 149 enhanced input, 150 history, 151 filename
     // completion, 154 last dir, 155 kernel swap.
     for (uint16_t id : {147, 148, 149, 150, 151, 154, 155}) printMessage(id);
-    if (dosLibrary.swapMode != SWAP_UNAVAILABLE && shell.swapDefault == 1) printMessage(157);   // default to swap
+    if (dosLibrary.swapMode != SWAP_UNAVAILABLE && shell.swapDefault == 1)
+        printMessage(157);   // default to swap
     // 158 installable commands, 159 DOS NLS, 160 directory stack.
     for (uint16_t id : {158, 159, 160}) printMessage(id);
     streamPutChar('\n', standardOutput);

@@ -44,11 +44,13 @@ uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char**
     char* text = arguments;
     if (skipLeadingOptions(&text, loadFix ? nullptr : loadHighOptionHandler) != OPTION_ACCEPTED)
         return LOAD_OPTION_REPORTED;
-    state.singleBlock = shell.switches.loadSingleBlock;
+    const CommandSwitches& switches = shell.switches;
+    state.singleBlock = switches.loadSingleBlock;
     text = text != nullptr ? skipDelimiters(text) : nullptr;
     bool empty = text == nullptr || *text == '\0';
-    if (shell.switches.loadRegions != nullptr && !applyRegionList(state, shell.switches.loadRegions)) empty = true;
-    if (empty || (shell.switches.loadSingleBlock && shell.switches.loadRegions == nullptr)) return LOAD_SYNTAX;
+    if (switches.loadRegions != nullptr && !applyRegionList(state, switches.loadRegions))
+        empty = true;
+    if (empty || (switches.loadSingleBlock && switches.loadRegions == nullptr)) return LOAD_SYNTAX;
     char* end = wordEnd(text);
     *program = copyUnquoted(text, end);
     if (*program == nullptr) return LOAD_NO_MEMORY;
@@ -108,13 +110,14 @@ void reportStatus(uint16_t status) {
 }  // namespace
 
 uint16_t runSteeredProgram(char* arguments, bool loadFix) {
+    CommandSwitches& switches = shell.switches;
     uint16_t savedLink = getUpperMemoryLink();
     uint16_t savedStrategy = getAllocationStrategy();
 
     LoadState state;
-    heapFree(shell.switches.loadRegions);
-    shell.switches.loadRegions = nullptr;
-    shell.switches.loadSingleBlock = 0;
+    heapFree(switches.loadRegions);
+    switches.loadRegions = nullptr;
+    switches.loadSingleBlock = 0;
     char* program = nullptr;
     const char* programArguments = "";
     const char* path = nullptr;
@@ -133,8 +136,8 @@ uint16_t runSteeredProgram(char* arguments, bool loadFix) {
     heapFree(state.blocked.segments);
     heapFree(state.regions);
     heapFree(program);
-    heapFree(shell.switches.loadRegions);
-    shell.switches.loadRegions = nullptr;
+    heapFree(switches.loadRegions);
+    switches.loadRegions = nullptr;
     setUpperMemoryLink(savedLink);
     setAllocationStrategy(savedStrategy);
 

@@ -17,9 +17,10 @@ constexpr size_t SET_PROMPT_BUFFER = 256;
 
 
 int16_t setOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    CommandSwitches& switches = shell.switches;
     switch (letter) {
-        case 'C': return setBooleanOption(name, polarity, argument, shell.switches.setKeepCase);
-        case 'P': return setBooleanOption(name, polarity, argument, shell.switches.setPrompt);
+        case 'C': return setBooleanOption(name, polarity, argument, switches.setKeepCase);
+        case 'P': return setBooleanOption(name, polarity, argument, switches.setPrompt);
         case 'I': {
             uint16_t segment = currentEnvironment();
             streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
@@ -42,8 +43,9 @@ bool isBlankValue(const char* value) {
 }  // namespace
 
 uint16_t commandSet(char* arguments) {
-    shell.switches.setPrompt = 0;
-    shell.switches.setKeepCase = 0;
+    CommandSwitches& switches = shell.switches;
+    switches.setPrompt = 0;
+    switches.setKeepCase = 0;
     char* text = arguments;
     if (skipLeadingOptions(&text, setOptionHandler) != OPTION_ACCEPTED) return 1;
 
@@ -57,7 +59,7 @@ uint16_t commandSet(char* arguments) {
     }
 
     char* answer = nullptr;
-    if (shell.switches.setPrompt) {
+    if (switches.setPrompt) {
         streamPuts(value, standardOutput);
         streamFlush(standardOutput);
         answer = static_cast<char*>(heapAllocate(SET_PROMPT_BUFFER));
@@ -76,7 +78,8 @@ uint16_t commandSet(char* arguments) {
             answer[--length] = '\0';
         value = answer;
     }
-    int status = setEnvVariableCased(shell.switches.setKeepCase != 0, text, isBlankValue(value) ? nullptr : value);
+    int status = setEnvVariableCased(switches.setKeepCase != 0, text,
+                                     isBlankValue(value) ? nullptr : value);
     heapFree(answer);
     return uint16_t(status);
 }

@@ -13,11 +13,12 @@ namespace {
 
 
 int16_t verOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    CommandSwitches& switches = shell.switches;
     switch (letter) {
-        case 'R': return setBooleanOption(name, polarity, argument, shell.switches.verDosVersion);
-        case 'W': return setBooleanOption(name, polarity, argument, shell.switches.verWarranty);
-        case 'D': return setBooleanOption(name, polarity, argument, shell.switches.verRedistribution);
-        case 'C': return setBooleanOption(name, polarity, argument, shell.switches.verContributors);
+        case 'R': return setBooleanOption(name, polarity, argument, switches.verDosVersion);
+        case 'W': return setBooleanOption(name, polarity, argument, switches.verWarranty);
+        case 'D': return setBooleanOption(name, polarity, argument, switches.verRedistribution);
+        case 'C': return setBooleanOption(name, polarity, argument, switches.verContributors);
         default:
             errorInvalidSwitch(name);
             return OPTION_FAILED;
@@ -27,14 +28,16 @@ int16_t verOptionHandler(const char* name, char letter, int polarity, const char
 }  // namespace
 
 uint16_t commandVer(char* arguments) {
+    CommandSwitches& switches = shell.switches;
     printBanner();
-    shell.switches.verDosVersion = shell.switches.verWarranty = shell.switches.verRedistribution = shell.switches.verContributors = 0;
+    switches.verDosVersion = switches.verWarranty = 0;
+    switches.verRedistribution = switches.verContributors = 0;
     int argumentCount = 0;
     int optionCount = 0;
     ArgumentList list = scanCommandArguments(arguments, verOptionHandler, argumentCount,
                                              optionCount);
     if (list == nullptr) return 1;
-    if (shell.switches.verDosVersion) {
+    if (switches.verDosVersion) {
         DosVersion version = dosVersion();
         printMessage(MSG_DOS_VERSION, unsigned(version.major), unsigned(version.minor));
         if (version.oem == kernel::OWN_KERNEL_OEM_ID) {
@@ -44,9 +47,9 @@ uint16_t commandVer(char* arguments) {
                              int(version.revisionBl));   // kernel version
         }
     }
-    if (shell.switches.verWarranty) printMessage(MSG_NO_WARRANTY);
-    if (shell.switches.verRedistribution) printMessage(MSG_REDISTRIBUTION);
-    if (shell.switches.verContributors) printMessage(MSG_CONTRIBUTORS);
+    if (switches.verWarranty) printMessage(MSG_NO_WARRANTY);
+    if (switches.verRedistribution) printMessage(MSG_REDISTRIBUTION);
+    if (switches.verContributors) printMessage(MSG_CONTRIBUTORS);
     freeArgumentList(list);
     return 0;
 }

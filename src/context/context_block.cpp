@@ -79,27 +79,30 @@ void createContext() {
 bool contextParked() { return shell.context.parkedCopy != nullptr; }
 
 void parkContext() {
-    if (shell.context.segment == 0 || shell.context.parkDuringExec == 0 || shell.context.parkedCopy != nullptr) return;
-    uint16_t bytes = dosBlockBytes(shell.context.segment);
+    ContextState& context = shell.context;
+    if (context.segment == 0 || context.parkDuringExec == 0 || context.parkedCopy != nullptr)
+        return;
+    uint16_t bytes = dosBlockBytes(context.segment);
     char* copy = static_cast<char*>(heapAllocate(bytes));
     if (copy == nullptr) return;   // the block stays where it is
-    nearFromFar(copy, {shell.context.segment, 0}, bytes);
-    releaseDosBlock(shell.context.segment);
-    shell.context.parkedCopy = copy;
-    shell.context.parkedBytes = bytes;
+    nearFromFar(copy, {context.segment, 0}, bytes);
+    releaseDosBlock(context.segment);
+    context.parkedCopy = copy;
+    context.parkedBytes = bytes;
 }
 
 void restoreContext() {
-    if (shell.context.parkedCopy == nullptr) return;
-    uint16_t segment = allocateContext(shell.context.parkedBytes);
+    ContextState& context = shell.context;
+    if (context.parkedCopy == nullptr) return;
+    uint16_t segment = allocateContext(context.parkedBytes);
     if (segment == 0) {
-        heapFree(shell.context.parkedCopy);
-        shell.context.parkedCopy = nullptr;
-        shell.context.segment = 0;
+        heapFree(context.parkedCopy);
+        context.parkedCopy = nullptr;
+        context.segment = 0;
         abandonShell(STATUS_NO_BLOCK);
     }
-    farFromNear({segment, 0}, shell.context.parkedCopy, shell.context.parkedBytes);
-    heapFree(shell.context.parkedCopy);
-    shell.context.parkedCopy = nullptr;
-    shell.context.segment = segment;
+    farFromNear({segment, 0}, context.parkedCopy, context.parkedBytes);
+    heapFree(context.parkedCopy);
+    context.parkedCopy = nullptr;
+    context.segment = segment;
 }

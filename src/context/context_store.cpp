@@ -221,11 +221,12 @@ void contextClearTag(uint8_t tag) {
     ContextTagState* state = contextTagState(tag);
     if (state == nullptr) return;
     state->current = state->lastNumber = state->firstNumber = 0;
-    if (shell.context.segment == 0) return;
+    uint16_t segment = shell.context.segment;
+    if (segment == 0) return;
     uint16_t offset = 0;
-    while (kernel::readByte(shell.context.segment, offset) != 0) {
-        if (isNumberedItem(shell.context.segment, offset, tag)) envDeleteEntry(shell.context.segment, offset);
-        else offset = uint16_t(offset + entryLength(shell.context.segment, offset));
+    while (kernel::readByte(segment, offset) != 0) {
+        if (isNumberedItem(segment, offset, tag)) envDeleteEntry(segment, offset);
+        else offset = uint16_t(offset + entryLength(segment, offset));
     }
 }
 

@@ -70,6 +70,7 @@ void copyText(char* destination, const char* source, size_t n) {
 }  // namespace
 
 void loadCountryInfo() {
+    CountryInfo& info = dosLibrary.country;
     checkHeap();
     checkMemoryChain();
     dosLibrary.country = CountryInfo{};
@@ -80,23 +81,23 @@ void loadCountryInfo() {
     if (kernel::getExtendedCountryInfo(country, codePage, buffer, COUNTRY_BUFFER_SIZE) != 0) {
         ExtendedCountryBuffer data;
         std::memcpy(&data, buffer, sizeof data);
-        dosLibrary.country.countryCode = data.country;
-        dosLibrary.country.codePage = data.codePage;
-        dosLibrary.country.dateFormat = data.dateFormat;
-        copyText(dosLibrary.country.currencySymbol, data.currency, 5);
-        copyText(dosLibrary.country.thousandsSeparator, data.thousands, 2);
-        copyText(dosLibrary.country.decimalSeparator, data.decimal, 2);
-        copyText(dosLibrary.country.dateSeparator, data.date, 2);
-        copyText(dosLibrary.country.timeSeparator, data.time, 2);
-        copyText(dosLibrary.country.dataListSeparator, data.dataList, 2);
-        dosLibrary.country.currencyFormat = data.currencyFormat;
-        dosLibrary.country.currencyDigits = data.currencyDigits;
-        dosLibrary.country.timeFormat = data.timeFormat;
+        info.countryCode = data.country;
+        info.codePage = data.codePage;
+        info.dateFormat = data.dateFormat;
+        copyText(info.currencySymbol, data.currency, 5);
+        copyText(info.thousandsSeparator, data.thousands, 2);
+        copyText(info.decimalSeparator, data.decimal, 2);
+        copyText(info.dateSeparator, data.date, 2);
+        copyText(info.timeSeparator, data.time, 2);
+        copyText(info.dataListSeparator, data.dataList, 2);
+        info.currencyFormat = data.currencyFormat;
+        info.currencyDigits = data.currencyDigits;
+        info.timeFormat = data.timeFormat;
     }
-    storeTable(2, dosLibrary.country.upperCaseTable, dosLibrary.country.upperCaseSize);
-    storeTable(3, dosLibrary.country.lowerCaseTable, dosLibrary.country.lowerCaseSize);
-    storeTable(4, dosLibrary.country.fileNameUpperCaseTable, dosLibrary.country.fileNameUpperCaseSize);
-    storeTable(6, dosLibrary.country.collatingTable, dosLibrary.country.collatingSize);
+    storeTable(2, info.upperCaseTable, info.upperCaseSize);
+    storeTable(3, info.lowerCaseTable, info.lowerCaseSize);
+    storeTable(4, info.fileNameUpperCaseTable, info.fileNameUpperCaseSize);
+    storeTable(6, info.collatingTable, info.collatingSize);
 
     // File-name terminators: size word, then ranges at 3, 4, 6, 7, the list's length at 9.
     FarPointer terminators;
@@ -104,14 +105,14 @@ void loadCountryInfo() {
         auto byteOf = [&](uint16_t at) {
             return kernel::readByte(terminators.segment, uint16_t(terminators.offset + at));
         };
-        dosLibrary.country.lowestFileNameChar = byteOf(3);
-        dosLibrary.country.highestFileNameChar = byteOf(4);
-        dosLibrary.country.lowestExcludedChar = byteOf(6);
-        dosLibrary.country.highestExcludedChar = byteOf(7);
-        dosLibrary.country.illegalCharacterCount = byteOf(9);
-        dosLibrary.country.illegalFileNameCharacters = farAdvance(terminators, 10);
+        info.lowestFileNameChar = byteOf(3);
+        info.highestFileNameChar = byteOf(4);
+        info.lowestExcludedChar = byteOf(6);
+        info.highestExcludedChar = byteOf(7);
+        info.illegalCharacterCount = byteOf(9);
+        info.illegalFileNameCharacters = farAdvance(terminators, 10);
     }
-    dosLibrary.country.loaded = 1;
+    info.loaded = 1;
     checkHeap();
     checkMemoryChain();
 }

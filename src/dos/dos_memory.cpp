@@ -167,7 +167,8 @@ uint16_t allocateSystemBlock(uint32_t bytes, uint16_t mode) {
 }
 
 uint16_t allocateShellBlock(uint32_t bytes, uint16_t mode) {
-    if (dosLibrary.swapMode == SWAP_UNAVAILABLE) return allocateDosMemory(bytesToParagraphs(bytes), mode);
+    if (dosLibrary.swapMode == SWAP_UNAVAILABLE)
+        return allocateDosMemory(bytesToParagraphs(bytes), mode);
     return allocateSystemBlock(bytes, mode);
 }
 

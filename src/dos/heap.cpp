@@ -23,7 +23,9 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == GRANULE);
 
-BlockHeader* at(uint32_t offset) { return reinterpret_cast<BlockHeader*>(dosLibrary.heap.arena + offset); }
+BlockHeader* at(uint32_t offset) {
+    return reinterpret_cast<BlockHeader*>(dosLibrary.heap.arena + offset);
+}
 uint32_t offsetOf(const BlockHeader* block) {
     return uint32_t(reinterpret_cast<const uint8_t*>(block) - dosLibrary.heap.arena);
 }
@@ -45,9 +47,10 @@ size_t blockSizeFor(size_t bytes) {
 
 // The block whose payload is `pointer`, or nullptr when it is not one of ours.
 BlockHeader* headerOf(void* pointer) {
+    HeapState& heap = dosLibrary.heap;
     auto* p = static_cast<uint8_t*>(pointer);
-    if (p < dosLibrary.heap.arena + sizeof(BlockHeader) || p >= dosLibrary.heap.arena + dosLibrary.heap.capacity) return nullptr;
-    if ((p - dosLibrary.heap.arena) % GRANULE != 0) return nullptr;
+    if (p < heap.arena + sizeof(BlockHeader) || p >= heap.arena + heap.capacity) return nullptr;
+    if ((p - heap.arena) % GRANULE != 0) return nullptr;
     auto* block = reinterpret_cast<BlockHeader*>(p - sizeof(BlockHeader));
     if (block->guard != GUARD_USED || block->check != (GUARD_USED ^ ~block->size)) return nullptr;
     return block;
@@ -55,10 +58,11 @@ BlockHeader* headerOf(void* pointer) {
 
 // Inserts a free block into the sorted list, merging it with free neighbours.
 void releaseBlock(BlockHeader* block) {
+    HeapState& heap = dosLibrary.heap;
     uint32_t offset = offsetOf(block);
     uint32_t size = block->size;
     uint32_t previous = HEAP_NO_BLOCK;
-    uint32_t next = dosLibrary.heap.firstFree;
+    uint32_t next = heap.firstFree;
     while (next != HEAP_NO_BLOCK && next < offset) {
         previous = next;
         next = at(next)->next;
@@ -73,7 +77,7 @@ void releaseBlock(BlockHeader* block) {
     }
     stamp(block, GUARD_FREE, size, next);
     if (previous == HEAP_NO_BLOCK)
-        dosLibrary.heap.firstFree = offset;
+        heap.firstFree = offset;
     else
         at(previous)->next = offset;
 }
@@ -81,24 +85,26 @@ void releaseBlock(BlockHeader* block) {
 }  // namespace
 
 void heapReset(size_t bytes) {
+    HeapState& heap = dosLibrary.heap;
     if (bytes > DEFAULT_HEAP_CAPACITY) bytes = DEFAULT_HEAP_CAPACITY;
-    dosLibrary.heap.capacity = bytes / GRANULE * GRANULE;
-    if (dosLibrary.heap.capacity < 2 * GRANULE) dosLibrary.heap.capacity = 0;   // not even one header and one granule
-    dosLibrary.heap.initialised = true;
-    dosLibrary.heap.firstFree = HEAP_NO_BLOCK;
-    if (dosLibrary.heap.capacity) {
-        stamp(at(0), GUARD_FREE, uint32_t(dosLibrary.heap.capacity), HEAP_NO_BLOCK);
-        dosLibrary.heap.firstFree = 0;
+    heap.capacity = bytes / GRANULE * GRANULE;
+    if (heap.capacity < 2 * GRANULE) heap.capacity = 0;   // not even one header and one granule
+    heap.initialised = true;
+    heap.firstFree = HEAP_NO_BLOCK;
+    if (heap.capacity) {
+        stamp(at(0), GUARD_FREE, uint32_t(heap.capacity), HEAP_NO_BLOCK);
+        heap.firstFree = 0;
     }
 }
 
 void* heapAllocate(size_t bytes) {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     if (bytes == 0) bytes = 1;
-    if (bytes > dosLibrary.heap.capacity) return nullptr;
+    if (bytes > heap.capacity) return nullptr;
     uint32_t wanted = uint32_t(blockSizeFor(bytes));
     uint32_t previous = HEAP_NO_BLOCK;
-    for (uint32_t offset = dosLibrary.heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next) {
+    for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next) {
         BlockHeader* block = at(offset);
         if (block->size >= wanted) {
             uint32_t next = block->next;
@@ -110,11 +116,11 @@ void* heapAllocate(size_t bytes) {
                 wanted = block->size;
             }
             if (previous == HEAP_NO_BLOCK)
-                dosLibrary.heap.firstFree = next;
+                heap.firstFree = next;
             else
                 at(previous)->next = next;
             stamp(block, GUARD_USED, wanted, uint32_t(bytes));
-            return dosLibrary.heap.arena + offset + sizeof(BlockHeader);
+            return heap.arena + offset + sizeof(BlockHeader);
         }
         previous = offset;
     }
@@ -134,12 +140,13 @@ void heapFree(void* pointer) {
 }
 
 void* heapResize(void* pointer, size_t bytes) {
+    HeapState& heap = dosLibrary.heap;
     if (!pointer) return heapAllocate(bytes);
     BlockHeader* block = headerOf(pointer);
     if (!block) return nullptr;
     if (bytes == 0) bytes = 1;
     uint32_t wanted = uint32_t(blockSizeFor(bytes));
-    if (bytes <= dosLibrary.heap.capacity && wanted <= block->size) {   // shrink in place, freeing the tail
+    if (bytes <= heap.capacity && wanted <= block->size) {   // shrink in place, freeing the tail
         if (block->size - wanted >= 2 * GRANULE) {
             uint32_t rest = offsetOf(block) + wanted;
             stamp(at(rest), GUARD_FREE, block->size - wanted, HEAP_NO_BLOCK);
@@ -166,16 +173,17 @@ char* heapDuplicate(std::string_view text) {
 }
 
 int heapVerify() {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
-    uint32_t expectedFree = dosLibrary.heap.firstFree;
+    uint32_t expectedFree = heap.firstFree;
     uint32_t offset = 0;
     bool previousFree = false;
-    while (offset < dosLibrary.heap.capacity) {
+    while (offset < heap.capacity) {
         BlockHeader* block = at(offset);
         bool isFree = block->guard == GUARD_FREE;
         if (!isFree && block->guard != GUARD_USED) return 1;             // guard overwritten
         if (block->check != (block->guard ^ ~block->size)) return 2;     // size overwritten
-        if (block->size < GRANULE || block->size % GRANULE || block->size > dosLibrary.heap.capacity - offset)
+        if (block->size < GRANULE || block->size % GRANULE || block->size > heap.capacity - offset)
             return 3;
         if (isFree) {
             if (offset != expectedFree) return 4;   // a free block the list does not hold
@@ -187,23 +195,25 @@ int heapVerify() {
         previousFree = isFree;
         offset += block->size;
     }
-    if (offset != dosLibrary.heap.capacity) return 3;
+    if (offset != heap.capacity) return 3;
     if (expectedFree != HEAP_NO_BLOCK) return 4;         // the list names more than the walk found
     return 0;
 }
 
 size_t heapFreeBytes() {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     size_t total = 0;
-    for (uint32_t offset = dosLibrary.heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next)
+    for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next)
         total += at(offset)->size - sizeof(BlockHeader);
     return total;
 }
 
 size_t heapLargestFree() {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     size_t largest = 0;
-    for (uint32_t offset = dosLibrary.heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next)
+    for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next)
         if (at(offset)->size - sizeof(BlockHeader) > largest)
             largest = at(offset)->size - sizeof(BlockHeader);
     return largest;

@@ -21,7 +21,7 @@ constexpr uint8_t CTRL_Z = 0x1A;
 constexpr int END_OF_DATA = -2;   // rawGet: nothing more to read (not yet reported)
 
 bool isStandard(const Stream* stream) {
-    return stream == &dosLibrary.input || stream == &dosLibrary.output || stream == &dosLibrary.error;
+    return stream == standardInput || stream == standardOutput || stream == standardError;
 }
 
 void setUpStandard(Stream& stream, uint16_t handle, bool reading) {

@@ -26,34 +26,37 @@ struct CopyLine {
 };
 
 int16_t copyOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    CopySwitches& switches = shell.switches.copy;
     switch (letter) {
         case 'A':
         case 'B': return OPTION_KEEP;   // their place among the names matters
-        case 'V': return setBooleanOption(name, polarity, argument, shell.switches.copy.verify);
+        case 'V': return setBooleanOption(name, polarity, argument, switches.verify);
         case 'Y':
-            return setBooleanOption(name, polarity, argument, shell.switches.copy.overwriteWithoutAsking);
+            return setBooleanOption(name, polarity, argument, switches.overwriteWithoutAsking);
         default: errorInvalidSwitch(name); return OPTION_FAILED;
     }
 }
 
 int16_t copyModeHandler(const char* name, char letter, int polarity, const char* argument) {
-    bool* flag = letter == 'A' ? &shell.switches.copy.asciiMode
-                 : letter == 'B' ? &shell.switches.copy.binaryMode : nullptr;
+    CopySwitches& switches = shell.switches.copy;
+    bool* flag = letter == 'A' ? &switches.asciiMode
+                 : letter == 'B' ? &switches.binaryMode : nullptr;
     if (!flag) {
         errorInvalidSwitch(name);
         return OPTION_FAILED;
     }
     int16_t status = setBooleanOption(name, polarity, argument, *flag);
     if (status == OPTION_ACCEPTED && *flag) {
-        if (letter == 'A') shell.switches.copy.binaryMode = false;
-        else shell.switches.copy.asciiMode = false;
+        if (letter == 'A') switches.binaryMode = false;
+        else switches.asciiMode = false;
     }
     return status;
 }
 
 uint16_t currentMode() {
-    return uint16_t((shell.switches.copy.asciiMode ? COPY_ASCII : 0) |
-                    (shell.switches.copy.binaryMode ? COPY_BINARY : 0));
+    CopySwitches& switches = shell.switches.copy;
+    return uint16_t((switches.asciiMode ? COPY_ASCII : 0) |
+                    (switches.binaryMode ? COPY_BINARY : 0));
 }
 
 void freeChain(CopyItem* item) {

@@ -78,10 +78,11 @@ uint16_t printLongEntry(const FindData& entry) {
 }
 
 uint16_t printDirEntry(FindData& entry, uint16_t& column) {
+    DirSettings& settings = shell.switches.dir;
     if (checkBreak(BREAK_COMMAND)) return 3;
-    if (shell.switches.dir.lowerCase) lowerCase(entry.name);
+    if (settings.lowerCase) lowerCase(entry.name);
     uint16_t status = 0;
-    if (shell.switches.dir.wide) {
+    if (settings.wide) {
         char text[16];
         if (entry.attributes & DIRECTORY_BIT) {
             text[0] = '[';
@@ -96,9 +97,9 @@ uint16_t printDirEntry(FindData& entry, uint16_t& column) {
             status = pageLine();
             column = 0;
         }
-    } else if (shell.switches.dir.bare) {
+    } else if (settings.bare) {
         if (isDots(entry.name)) return 0;
-        if (shell.switches.dir.recurse) streamPuts(shell.dirListing.listedDirectory, standardOutput);
+        if (settings.recurse) streamPuts(shell.dirListing.listedDirectory, standardOutput);
         printMessage(128, entry.name);   // "%-13s\n"
         status = pageLine();
     } else {
@@ -125,10 +126,11 @@ uint16_t printBatch(SortBatch& batch, uint16_t& column) {
 
 // The sort buffers, or sorting switched off for the rest of the command when one fails.
 bool startSorting(SortBatch& batch) {
+    DirSettings& settings = shell.switches.dir;
     batch.order = static_cast<uint16_t*>(heapAllocate(SORT_BATCH_ENTRIES * sizeof(uint16_t)));
     if (!batch.order) {
         errorOutOfMemory();
-        shell.switches.dir.sortUnavailable = true;
+        settings.sortUnavailable = true;
         return false;
     }
     batch.segment = allocateDosMemory(SORT_BLOCK_PARAGRAPHS, 0);
@@ -136,7 +138,7 @@ bool startSorting(SortBatch& batch) {
         heapFree(batch.order);
         batch.order = nullptr;
         errorDosMemory();
-        shell.switches.dir.sortUnavailable = true;
+        settings.sortUnavailable = true;
         return false;
     }
     return true;
@@ -181,7 +183,8 @@ uint16_t listSubdirectories(char* workingPath, size_t patternPosition, const cha
     if (!putAt(workingPath, patternPosition, "*.*")) return 0;
     FindData entry;
     uint16_t status = 0;
-    uint16_t found = dosFindFirst(workingPath, shell.switches.dir.searchAttributes | DIRECTORY_BIT, entry);
+    uint16_t found =
+        dosFindFirst(workingPath, shell.switches.dir.searchAttributes | DIRECTORY_BIT, entry);
     while (found == 0 && status == 0) {
         if ((entry.attributes & DIRECTORY_BIT) && !isDots(entry.name)) {
             if (shell.switches.dir.lowerCase) lowerCase(entry.name);
@@ -223,7 +226,8 @@ uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pa
     workingPath[patternPosition] = '\0';
     bool headingPending = !shell.switches.dir.bare;
     for (; found == 0 && status == 0; found = dosFindNext(entry)) {
-        if ((entry.attributes & shell.switches.dir.attributeMask) != shell.switches.dir.attributeValue) continue;
+        const DirSettings& settings = shell.switches.dir;
+        if ((entry.attributes & settings.attributeMask) != settings.attributeValue) continue;
         if (headingPending) {
             printHeading(workingPath, patternPosition);
             headingPending = false;

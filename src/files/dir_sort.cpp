@@ -48,14 +48,15 @@ bool dirSorting() {
 }
 
 int compareDirEntries(const FindData& a, const FindData& b) {
+    DirSettings& settings = shell.switches.dir;
     bool aDirectory = a.attributes & DIRECTORY_BIT;
     bool bDirectory = b.attributes & DIRECTORY_BIT;
-    if (shell.switches.dir.groupDirectories != DirectoryGrouping::None && aDirectory != bDirectory) {
+    if (settings.groupDirectories != DirectoryGrouping::None && aDirectory != bDirectory) {
         int first = aDirectory ? -1 : 1;
-        return shell.switches.dir.groupDirectories == DirectoryGrouping::First ? first : -first;
+        return settings.groupDirectories == DirectoryGrouping::First ? first : -first;
     }
-    for (uint8_t i = 0; i < shell.switches.dir.sortKeyCount; ++i) {
-        const SortStep& step = shell.switches.dir.sortKeys[i];
+    for (uint8_t i = 0; i < settings.sortKeyCount; ++i) {
+        const SortStep& step = settings.sortKeys[i];
         int result = compareKey(step.key, a, b);
         if (result != 0) return step.reversed ? -result : result;
     }

@@ -129,7 +129,8 @@ void writeBlanks(size_t count) {
 // screen up, and the origin with it. Takes the line as written out to its end.
 void followScroll(const Editor& e) {
     int width = screenWidth();
-    long endRow = shell.editOrigin.row + (long(shell.editOrigin.column - 1) + long(e.length)) / width;
+    const ScreenPosition& origin = shell.editOrigin;
+    long endRow = origin.row + (long(origin.column - 1) + long(e.length)) / width;
     long over = endRow - lastScreenRow();
     if (over <= 0) return;
     shell.editOrigin.row = uint8_t(shell.editOrigin.row > over ? shell.editOrigin.row - over : 1);

@@ -111,7 +111,8 @@ void runRedirected(char* line, LineFiles& files) {
         dispatchCommand(stage);
         flushOutput();
         dosClose(1);
-        if (shell.redirection.savedStdout >= 0) dosForceDuplicate(uint16_t(shell.redirection.savedStdout), 1);
+        int16_t savedStdout = shell.redirection.savedStdout;
+        if (savedStdout >= 0) dosForceDuplicate(uint16_t(savedStdout), 1);
         dosClose(0);
         deleteTempFile(files.reading);
         files.reading = files.writing;

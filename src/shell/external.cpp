@@ -167,8 +167,8 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
         return 1;
     }
     if (!shell.keepMessagesLoaded) freeStringsResource();
-    // This kernel offers no hand-over, so dosLibrary.swapMode stays SWAP_UNAVAILABLE and every program
-    // runs here.
+    // This kernel offers no hand-over, so the swap mode stays SWAP_UNAVAILABLE and every
+    // program runs here.
 
     // While the program runs, Ctrl-Break ends it through the resident module's entry.
     if (shell.residentModuleSegment != 0)

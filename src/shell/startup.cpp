@@ -56,7 +56,8 @@ void shellExitHandler() {
     streamFlush(standardOutput);
     streamFlush(standardError);
     freeStringsResource();
-    if (shell.startup.savedParentPsp != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, shell.startup.savedParentPsp);
+    uint16_t parent = shell.startup.savedParentPsp;
+    if (parent != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, parent);
 }
 
 // INT 24h until the resident module is loaded: every critical error fails (AL = 3).
@@ -65,6 +66,7 @@ void failAllCriticalErrors(kernel::Registers& registers) { kernel::setLow(regist
 bool equalsIgnoringCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 int16_t shellOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    StartupOptions& options = shell.startup.options;
     if (letter == 0) {
         // Long names by their first letter: C and K whatever follows, LOW, MSG and SWAP in full.
         switch (name[0]) {
@@ -72,7 +74,7 @@ int16_t shellOptionHandler(const char* name, char letter, int polarity, const ch
             case 'k': case 'K': letter = 'K'; break;
             case 'l': case 'L':
                 if (equalsIgnoringCase(name, "LOW"))
-                    return setBooleanOption(name, polarity, argument, shell.startup.options.lowLoad);
+                    return setBooleanOption(name, polarity, argument, options.lowLoad);
                 break;
             case 'm': case 'M':
                 if (equalsIgnoringCase(name, "MSG"))
@@ -94,11 +96,11 @@ int16_t shellOptionHandler(const char* name, char letter, int polarity, const ch
             shell.startupResult = 7;
             return OPTION_STOP;
         case 'K': return OPTION_STOP;
-        case 'D': return setBooleanOption(name, polarity, argument, shell.startup.options.skipStartupFile);
-        case 'E': return setNumberOption(name, polarity, argument, shell.startup.options.environmentSize);
-        case 'F': return setBooleanOption(name, polarity, argument, shell.startup.options.failAll);
-        case 'L': return setNumberOption(name, polarity, argument, shell.startup.options.lSize);
-        case 'U': return setNumberOption(name, polarity, argument, shell.startup.options.uSize);
+        case 'D': return setBooleanOption(name, polarity, argument, options.skipStartupFile);
+        case 'E': return setNumberOption(name, polarity, argument, options.environmentSize);
+        case 'F': return setBooleanOption(name, polarity, argument, options.failAll);
+        case 'L': return setNumberOption(name, polarity, argument, options.lSize);
+        case 'U': return setNumberOption(name, polarity, argument, options.uSize);
         case 'Y': {
             uint16_t trace = shell.traceCount != 0;
             int16_t status = setBooleanOption(name, polarity, argument, trace);
@@ -109,9 +111,9 @@ int16_t shellOptionHandler(const char* name, char letter, int polarity, const ch
         case 'P':
             shell.mayExit = 0;
             if (argument == nullptr) return OPTION_ACCEPTED;
-            return setStringOption(name, polarity, argument, shell.startup.options.startupFile);
+            return setStringOption(name, polarity, argument, options.startupFile);
         case '?':
-            shell.startup.options.optionError = 1;
+            options.optionError = 1;
             return OPTION_ACCEPTED;
         default:
             errorInvalidSwitch(name);
@@ -193,25 +195,26 @@ void runAsFirstLine(const char* text) {
 }
 
 void runPermanentStartup() {
+    StartupOptions& options = shell.startup.options;
     shell.startupResult = 0;
-    const char* file = shell.startup.options.startupFile != nullptr ? shell.startup.options.startupFile : DEFAULT_STARTUP_FILE;
+    const char* file = options.startupFile != nullptr ? options.startupFile : DEFAULT_STARTUP_FILE;
     printBanner();
-    if (shell.startup.options.skipStartupFile) {
+    if (options.skipStartupFile) {
         printMessage(MSG_BYPASSING, file);
     } else {
         uint16_t attributes = fileAttributes(file);
         if (attributes != 0 && !(attributes & ATTR_DIRECTORY)) {
             runAsFirstLine(file);
         } else {
-            if (shell.startup.options.startupFile != nullptr) errorNamedFileNotFound(shell.startup.options.startupFile);
+            if (options.startupFile != nullptr) errorNamedFileNotFound(options.startupFile);
             char empty[1] = {'\0'};
             commandDate(empty);
             empty[0] = '\0';
             commandTime(empty);
         }
     }
-    heapFree(shell.startup.options.startupFile);
-    shell.startup.options.startupFile = nullptr;
+    heapFree(options.startupFile);
+    options.startupFile = nullptr;
 }
 
 void sleepMilliseconds(long milliseconds) {
@@ -284,6 +287,7 @@ uint16_t adoptShellPath(bool verbose, const char* path) {
 }
 
 uint16_t startShell() {
+    StartupOptions& options = shell.startup.options;
     uint16_t psp = ownPsp();
     shell.startup.savedParentPsp = kernel::readWord(psp, kernel::PSP_PARENT);
     std::atexit(shellExitHandler);
@@ -326,12 +330,12 @@ uint16_t startShell() {
         heapFree(tail);
         return 1;
     }
-    envPrepareAtStartup(shell.startup.options.environmentSize);
+    envPrepareAtStartup(options.environmentSize);
     envStoreComspec(shell.shellPath);
     dosLibrary.shellInitialising = false;
 
     if (shell.residentModuleSegment == 0) {
-        shell.residentModuleSegment = loadResidentModule(shell.startup.options.failAll != 0);
+        shell.residentModuleSegment = loadResidentModule(options.failAll != 0);
         if (shell.residentModuleSegment == 0) {
             errorResidentModule();
             heapFree(tail);
@@ -342,11 +346,11 @@ uint16_t startShell() {
     uint16_t entry = kernel::readWord(shell.residentModuleSegment, MODULE_INT24_ENTRY_WORD);
     dosSetVector(0x24, {shell.residentModuleSegment, entry});
 
-    if (shell.startup.options.lSize != 0) errorSwitchLNotImplemented();
-    if (shell.startup.options.uSize != 0) errorSwitchUNotImplemented();
+    if (options.lSize != 0) errorSwitchLNotImplemented();
+    if (options.uSize != 0) errorSwitchUNotImplemented();
     bool showBanner = shell.traceCount == 0;
-    if (shell.startup.options.optionError) printMessage(MSG_SHELL_HELP);
-    if ((shell.startup.options.optionError || shell.exitRequested) && shell.mayExit == 1) {
+    if (options.optionError) printMessage(MSG_SHELL_HELP);
+    if ((options.optionError || shell.exitRequested) && shell.mayExit == 1) {
         heapFree(tail);
         return 7;
     }

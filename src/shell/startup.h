@@ -8,7 +8,8 @@
 int shellMain();
 
 // 0 to enter the interactive loop; else 1 no shell path, 4 no memory or no resident module,
-// 7 option error (or /?) in a shell that may exit, or after /C or /K the value of shell.startupResult.
+// 7 option error (or /?) in a shell that may exit, or after /C or /K the value of
+// shell.startupResult.
 uint16_t startShell();
 
 // Adopts path as the shell's file. 0 done; 4 bad text or no memory; else isValidShellFile's

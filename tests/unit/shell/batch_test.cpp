@@ -199,7 +199,8 @@ TEST_F(BatchReader, NoMemoryLeavesTheChainAsItWas) {
     });
     EXPECT_EQ(shell.batch.chain, running);
     EXPECT_EQ(shell.batch.chain->next, nullptr);
-    EXPECT_STREQ(shell.batch.chain->name, "C:\\TEST.BAT") << "a failed start leaves the running file";
+    EXPECT_STREQ(shell.batch.chain->name, "C:\\TEST.BAT")
+        << "a failed start leaves the running file";
 
     for (void* block : filler) heapFree(block);
     EXPECT_EQ(heapFreeBytes(), freeBefore) << "nothing is left allocated";

@@ -37,9 +37,10 @@ protected:
     // \xNN, entries separated by '|'.
     static std::string entries() {
         std::string text;
-        for (uint16_t offset = 0; kernel::readByte(shell.context.segment, offset) != 0;) {
+        uint16_t segment = shell.context.segment;
+        for (uint16_t offset = 0; kernel::readByte(segment, offset) != 0;) {
             if (!text.empty()) text += '|';
-            for (uint8_t ch; (ch = kernel::readByte(shell.context.segment, offset)) != 0; ++offset) {
+            for (uint8_t ch; (ch = kernel::readByte(segment, offset)) != 0; ++offset) {
                 char shown[8];
                 if (ch >= FIRST_TAG && ch <= LAST_TAG && (text.empty() || text.back() == '|'))
                     std::snprintf(shown, sizeof shown, "<%u>", ch);

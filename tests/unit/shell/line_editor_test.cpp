@@ -245,7 +245,8 @@ TEST_F(LineEditor, CtrlCAndEscapeClearTheLine) {
         shell.echoOn = c.echoBefore;
         EXPECT_EQ(edit(c.keys), "cd") << "keys " << c.keys;
         EXPECT_EQ(shown, c.shown) << "keys " << c.keys;
-        EXPECT_EQ(shell.echoOn, std::string(c.keys).find("^C") != std::string::npos ? 1 : c.echoBefore);
+        bool broken = std::string(c.keys).find("^C") != std::string::npos;
+        EXPECT_EQ(shell.echoOn, broken ? 1 : c.echoBefore);
         EXPECT_EQ(shell.breakCount, 0);
     }
     // the history position and the template survive the clearing
