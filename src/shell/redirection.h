@@ -1,6 +1,6 @@
 // Redirection of a command line: taking `<`, `>` and `>>` with their file names off the line,
 // cutting it into pipe stages, and the two saved-handle slots that put standard input and
-// output back when the line is done (CTTY fills them to move the terminal).
+// output back when the line is done (in shell.redirection; CTTY fills them to move the terminal).
 #pragma once
 
 #include <cstdint>
