@@ -9,12 +9,10 @@
 #include "dos/far_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
-#include "input/line_editor.h"
 #include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
-#include "shell/shell_state.h"
-#include "shell/startup.h"
+#include "messages/shell_hooks.h"
 
 namespace {
 
@@ -111,18 +109,13 @@ bool askForLocation() {
         streamFlush(standardError);
         return false;
     }
-    // The editor echoes what is typed and ends the line at Enter; with echo off it shows no
-    // prompt in front of the answer.
-    uint16_t savedEcho = echoOn;
-    echoOn = 0;
-    readCommandLine(answer, ANSWER_LIMIT);
-    echoOn = savedEcho;
+    answer[0] = 0;
+    if (messageShellHooks().readAnswer) messageShellHooks().readAnswer(answer, ANSWER_LIMIT);
     if (answer[0] == 0) {
         heapFree(answer);
         return false;
     }
-    if (adoptShellPath(false, answer) == 0 && setEnvVariable("COMSPEC", shellPath) != 0)
-        setEnvVariable("COMSPEC", nullptr);   // shellFileName falls back to the shell path
+    if (messageShellHooks().adoptShellFile) messageShellHooks().adoptShellFile(answer);
     heapFree(answer);
     return true;
 }

@@ -6,14 +6,17 @@
 #include "dos/heap.h"
 #include "messages/messages.h"
 #include "options/options.h"
-#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
 
 int polarityOf(char marker) { return marker == '+' ? 1 : marker == '-' ? -1 : 0; }
 
+HelpMessageSource helpMessageSource = nullptr;
+
 }  // namespace
+
+void setHelpMessageSource(HelpMessageSource source) { helpMessageSource = source; }
 
 int16_t parseOptionWord(OptionHandler handler, const char* word) {
     if (word[0] != '/') return -1;
@@ -25,8 +28,9 @@ int16_t parseOptionWord(OptionHandler handler, const char* word) {
         errorIllFormedOption(word);
         return OPTION_FAILED;
     }
-    if (first == '?' && currentHelpMessage != 0) {
-        printMessage(currentHelpMessage);
+    uint16_t helpMessage = first == '?' && helpMessageSource ? helpMessageSource() : 0;
+    if (helpMessage != 0) {
+        printMessage(helpMessage);
         return OPTION_HELP_SHOWN;
     }
     size_t nameLength = std::strcspn(name, "=:");

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "text/splitters.h"
+
 // Option statuses; every status other than ACCEPTED and KEEP ends a scan and is passed on.
 constexpr int16_t OPTION_ACCEPTED = 0;
 constexpr int16_t OPTION_FAILED = 1;       // a message has been printed
@@ -18,8 +20,10 @@ constexpr int16_t OPTION_HELP_SHOWN = 13;  // the command's help text has been s
 using OptionHandler = int16_t (*)(const char* name, char letter, int polarity,
                                   const char* argument);
 
-// The owned, null-terminated word array that splitArguments builds (freeArgumentList frees it).
-using ArgumentList = char**;
+// The help text of the command now running, shown for "/?" (0: none, "/?" is then an option
+// like any other). The shell registers its source at start-up.
+using HelpMessageSource = uint16_t (*)();
+void setHelpMessageSource(HelpMessageSource source);
 
 // -1 when `word` does not begin with '/', else an option status (a lone "/" is accepted).
 int16_t parseOptionWord(OptionHandler handler, const char* word);

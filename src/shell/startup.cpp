@@ -405,6 +405,7 @@ void resetStartupState() {
 void abandonShell(int code) { std::longjmp(restartPoint, code); }
 
 int shellMain() {
+    registerShellHooks();
     registerSecondaryShell();
     if (setjmp(restartPoint) == 0) {
         if (startShell() == 0) commandLoop(0, nullptr);

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "options/options.h"
+// The owned, null-terminated word array that splitArguments builds (freeArgumentList frees it).
+using ArgumentList = char**;
 
 // Blanks, other white space, control characters (below 20h, and 7Fh), ',', ';' and '='.
 bool isDelimiter(char ch);
