@@ -1,7 +1,7 @@
 // The error reporters: one per error message, each taking exactly that message's arguments.
 // Numbers are widened here to what the message's format expects (%ld and %lu are long).
-#include <cctype>
 
+#include "base/ascii.h"
 #include "dos/dos_call.h"
 #include "messages/messages.h"
 
@@ -80,7 +80,7 @@ void errorDriveNotResponding(uint16_t drive) {
     else if (drive <= 32)
         letter = 'A' + drive - 1;
     else
-        letter = std::toupper(drive & 0xFF);
+        letter = asciiUpper(uint8_t(drive));
     printError(80, letter);
 }
 void errorSwapFarMemory() { printError(82); }

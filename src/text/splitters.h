@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+
+#include "base/ascii.h"
+
 // The owned, null-terminated word array that splitArguments builds (freeArgumentList frees it).
 using ArgumentList = char**;
 
@@ -12,8 +15,6 @@ using ArgumentList = char**;
 bool isDelimiter(char ch);
 // White space: blank, tab, LF, VT, FF, CR.
 inline bool isBlankSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-// Upper case of an ASCII letter; command words and switches are compared this way.
-inline char asciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
 // A character valid in file names by the country's file-name table.
 bool isFileNameChar(char ch);
 
