@@ -27,7 +27,6 @@ constexpr const char* LOCATION_QUESTION =
 constexpr const char* OUT_OF_MEMORY_ERROR = "Out of memory error.\n";
 constexpr const char* OUT_OF_MEMORY = "Out of memory!\n";
 
-constexpr uint16_t OUT_OF_MEMORY_MESSAGE = 17;
 constexpr size_t ANSWER_BUFFER_SIZE = 129;
 constexpr size_t ANSWER_LIMIT = 128;   // the editor's size: at most 126 characters
 constexpr size_t PLACEHOLDER_SIZE = 17;
@@ -172,13 +171,13 @@ char* fetchMessage(uint16_t id) {
         char* copy = copyMessage(segment, id, noMemory);
         if (copy) return copy;
         if (noMemory) {
-            if (id != OUT_OF_MEMORY_MESSAGE &&
-                (copy = copyMessage(segment, OUT_OF_MEMORY_MESSAGE, noMemory)))
+            if (id != MSG_OUT_OF_MEMORY &&
+                (copy = copyMessage(segment, MSG_OUT_OF_MEMORY, noMemory)))
                 return copy;
-            id = OUT_OF_MEMORY_MESSAGE;
+            id = MSG_OUT_OF_MEMORY;
         }
     }
-    if (id != OUT_OF_MEMORY_MESSAGE) {
+    if (id != MSG_OUT_OF_MEMORY) {
         char* placeholder = static_cast<char*>(heapAllocate(PLACEHOLDER_SIZE));
         if (placeholder) {
             std::snprintf(placeholder, PLACEHOLDER_SIZE, "String #%u\n", unsigned(id));

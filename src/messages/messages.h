@@ -5,52 +5,13 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "messages/message_ids.h"
+
 struct Stream;
 
-// Numbers of the messages that commands print with printMessage (the rest are cited by number
-// at the caller with a comment).
-constexpr uint16_t MSG_ALL_FILES_DELETED = 109;   // question: "All files in '%s' will be deleted!"
-constexpr uint16_t MSG_TRACE_QUESTION = 110;      // question: " [Yes=ENTER, No=ESC] ? "
-constexpr uint16_t MSG_TERMINATE_BATCH = 111;     // question: "Control-Break pressed. ..."
-constexpr uint16_t MSG_OVERWRITE = 112;           // question: "Overwrite '%s' ..."
-constexpr uint16_t MSG_DELETE = 113;              // question: "Delete '%s' ..."
-constexpr uint16_t MSG_ITEMS_DISPLAYED = 74;
-constexpr uint16_t MSG_PRESS_ANY_KEY = 92;        // "Press any key to continue . . ."
-constexpr uint16_t MSG_DOSKEY_ENABLED = 94;
-constexpr uint16_t MSG_ECHO_STATE = 95;           // "ECHO is %s\n"
-constexpr uint16_t MSG_VERIFY_STATE = 96;         // "VERIFY is %s\n"
-constexpr uint16_t MSG_BREAK_STATE = 99;          // "BREAK is %s\n"
-constexpr uint16_t MSG_CURRENT_DATE = 100;
-constexpr uint16_t MSG_ENTER_DATE_MDY = 101;
-constexpr uint16_t MSG_ENTER_DATE_DMY = 102;
-constexpr uint16_t MSG_ENTER_DATE_YMD = 103;
-constexpr uint16_t MSG_CURRENT_TIME = 104;
-constexpr uint16_t MSG_PM = 105;
-constexpr uint16_t MSG_AM = 106;
-constexpr uint16_t MSG_ENTER_TIME = 107;
-constexpr uint16_t MSG_COPY_LINE = 108;           // "%s %s %s\n": source, arrow, destination
-constexpr uint16_t MSG_UNKNOWN = 114;             // "<<unkown>>"
-constexpr uint16_t MSG_DIRECTORY_STACK_EMPTY = 115;
-constexpr uint16_t MSG_NO_SEARCH_PATH = 135;
-constexpr uint16_t MSG_FIRST_WEEKDAY = 136;       // 136..142, Sunday first
-constexpr uint16_t MSG_NO_FILE_REMOVED = 143;
-constexpr uint16_t MSG_ONE_FILE_REMOVED = 144;
-constexpr uint16_t MSG_FILES_REMOVED = 145;
-constexpr uint16_t MSG_INTERNAL_COMMANDS = 146;
-constexpr uint16_t MSG_FEATURES = 147;
-constexpr uint16_t MSG_BYPASSING = 163;
-constexpr uint16_t MSG_DOS_VERSION = 164;
-constexpr uint16_t MSG_NO_WARRANTY = 167;         // VER /W
-constexpr uint16_t MSG_REDISTRIBUTION = 168;      // VER /D
-constexpr uint16_t MSG_CONTRIBUTORS = 169;        // VER /C
-constexpr uint16_t MSG_CODE_PAGE = 183;
-constexpr uint16_t MSG_FIRST_HELP = 184;          // help screens 184..229
-constexpr uint16_t MSG_SHELL_HELP = 192;          // the shell's own command line
-constexpr uint16_t MSG_LAST_HELP = 229;
-constexpr uint16_t MSG_DELETING_FILE = 231;
-constexpr uint16_t MSG_COPIED_UNKNOWN_TOTAL = 233;
-constexpr uint16_t MSG_COPIED_OF_TOTAL = 234;
-constexpr uint16_t MESSAGE_COUNT = 238;
+// The messages by name (MSG_...) and MESSAGE_COUNT, generated from catalogue.txt's name column.
+// Sunday's name comes first; the other weekdays follow it in order.
+constexpr uint16_t MSG_FIRST_WEEKDAY = MSG_SUNDAY;
 
 // A heap copy (heapFree it) of message `id`, NUL-terminated. When the catalogue cannot be had,
 // or the id is out of range or has no text, a placeholder "String #N\n" comes back; when the

@@ -134,7 +134,7 @@ TEST_F(Options, LoneSlashNonOptionsAndMissingHandler) {
 }
 
 TEST_F(Options, QuestionMarkShowsTheRunningCommandsHelp) {
-    currentHelpMessage = 197;
+    currentHelpMessage = MSG_HELP_DIR;
     int16_t status = 0;
     std::string shown = captureHandle(1, [&] { status = parseOptionWord(recordingHandler, "/?"); });
     EXPECT_EQ(status, OPTION_HELP_SHOWN);
