@@ -15,17 +15,12 @@ uint16_t showWarranty = 0;        // /W
 uint16_t showRedistribution = 0;  // /D
 uint16_t showContributors = 0;    // /C
 
-int16_t verOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    switch (letter) {
-        case 'R': return setBooleanOption(name, polarity, argument, showDosVersion);
-        case 'W': return setBooleanOption(name, polarity, argument, showWarranty);
-        case 'D': return setBooleanOption(name, polarity, argument, showRedistribution);
-        case 'C': return setBooleanOption(name, polarity, argument, showContributors);
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+constexpr OptionRow VER_OPTIONS[] = {
+    booleanOption('R', showDosVersion),
+    booleanOption('W', showWarranty),
+    booleanOption('D', showRedistribution),
+    booleanOption('C', showContributors),
+};
 
 }  // namespace
 
@@ -34,8 +29,7 @@ uint16_t commandVer(char* arguments) {
     showDosVersion = showWarranty = showRedistribution = showContributors = 0;
     int argumentCount = 0;
     int optionCount = 0;
-    ArgumentList list = scanCommandArguments(arguments, verOptionHandler, argumentCount,
-                                             optionCount);
+    ArgumentList list = scanCommandArguments(arguments, VER_OPTIONS, argumentCount, optionCount);
     if (list == nullptr) return 1;
     if (showDosVersion) {
         DosVersion version = dosVersion();
