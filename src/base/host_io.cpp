@@ -27,12 +27,14 @@ HostTransfer transferAll(size_t size, Step step) {
 
 HostTransfer hostWriteAll(int fd, const void* data, size_t size) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    return transferAll(size, [&](size_t done, size_t left) { return write(fd, bytes + done, left); });
+    return transferAll(size,
+                       [&](size_t done, size_t left) { return write(fd, bytes + done, left); });
 }
 
 HostTransfer hostReadAll(int fd, void* buffer, size_t size) {
     uint8_t* bytes = static_cast<uint8_t*>(buffer);
-    return transferAll(size, [&](size_t done, size_t left) { return read(fd, bytes + done, left); });
+    return transferAll(size,
+                       [&](size_t done, size_t left) { return read(fd, bytes + done, left); });
 }
 
 HostTransfer hostReadAllAt(int fd, void* buffer, size_t size, off_t offset) {

@@ -35,7 +35,8 @@ uint16_t commandVer(char* arguments) {
         DosVersion version = dosVersion();
         printMessage(MSG_DOS_VERSION, unsigned(version.major), unsigned(version.minor));
         if (version.oem == kernel::OWN_KERNEL_OEM_ID) {
-            if (version.revisionBl == 0xFF) printMessage(MSG_KERNEL_OLD_BUILD);   // build 1933 or prior
+            if (version.revisionBl == 0xFF)
+                printMessage(MSG_KERNEL_OLD_BUILD);   // build 1933 or prior
             else
                 printMessage(MSG_KERNEL_VERSION, int(version.revisionCh), int(version.revisionCl),
                              int(version.revisionBl));   // kernel version
