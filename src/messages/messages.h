@@ -24,80 +24,81 @@ void printMessageTo(Stream* stream, uint16_t id, va_list arguments);
 void printMessage(uint16_t id, ...);     // standard output
 void printError(uint16_t id, ...);       // standard error; the reporters below use it
 
-// Error reporters: one per error message, each printing it on standard error.
-void errorInvalidSwitch(const char* option);              // 1, the switch without its slash
-void errorIllFormedOption(const char* word);              // 2
-void errorOptionTakesNoArgument(const char* name);        // 3
-void errorOptionNeedsArgument(const char* name);          // 4
-void errorInvalidNumber(const char* name);                // 5
-void errorTemporaryFile();                                // 7
-void errorTooManyParameters(const char* argument);        // 8
-void errorInvalidParameter(const char* argument);         // 10
-void errorFileNotFound();                                 // 12
-void errorNamedFileNotFound(const char* name);            // 13
-void errorRequiredParameterMissing();                     // 14
-void errorInvalidDrive(uint8_t drive);                    // 15, 0 = A
-void errorBadCommand(const char* name);                   // 16
-void errorOutOfMemory();                                  // 17
-void errorDosMemory();                                    // 18
-void errorBatchLineTooLong(int32_t line, const char* batchFile);        // 20
-void errorBatchFileNotFound(const char* batchFile);                     // 21
-void errorLabelNotFound(const char* batchFile, const char* label);      // 22
-void errorOperationFailed(const char* operation, const char* path);     // 23
-void errorEnvironmentFull(const char* name);              // 24
-void errorNoEnvironment();                                // 26
-void errorSyntax(const char* text);                       // 30, or 31 when text is null/empty
-void errorFileNameTooLong(const char* name);              // 32
-void errorCopyToItself(const char* name);                 // 33
-void errorAliasExpansionTooLong();                        // 34
-void errorLineTooLong();                                  // 35
-void errorInvalidHistorySize(const char* size);           // 36
-void errorMemoryChainCorrupt();                           // 38
-void errorUndefined(int16_t number);                      // 39
-void errorOnOrOffRequired();                              // 41
-void errorBadVariable();                                  // 42
-void errorForInMissing();                                 // 43
-void errorParenthesisMissing();                           // 44
-void errorForDoMissing();                                 // 45
-void errorForCommandMissing();                            // 46
-void errorRedirectInput(const char* name);                // 47
-void errorRedirectOutput(const char* name);               // 48
-void errorInvalidDate();                                  // 50
-void errorInvalidTime();                                  // 51
-void errorGotoLabelMissing();                             // 52
-void errorInvalidDevice(const char* device);              // 54
-void errorTerminalChange(const char* device);             // 55
-void errorSwitchLNotImplemented();                        // 56
-void errorSwitchUNotImplemented();                        // 57
-void errorOpenFile(const char* name);                     // 60
-void errorReadFile(const char* name);                     // 61
-void errorWriteFile(const char* name);                    // 62
-void errorPlusLeads();                                    // 63
-void errorPlusTrails();                                   // 64
-void errorNothingToDo();                                  // 65
-void errorCopyFailed();                                   // 66
-void errorIfExistMissingName();                           // 67
-void errorIfErrorlevelMissingNumber();                    // 68
-void errorIfMissingCommand();                             // 70
-void errorCorruptCommandLine();                           // 75
-void errorQuotedCommandOption();                          // 76
-void errorShellPathNotQualified(const char* assumed);     // 77
+// Error reporters: one per error message (reporters.cpp names each one's MSG_), each printing
+// it on standard error.
+void errorInvalidSwitch(const char* option);              // the switch without its slash
+void errorIllFormedOption(const char* word);
+void errorOptionTakesNoArgument(const char* name);
+void errorOptionNeedsArgument(const char* name);
+void errorInvalidNumber(const char* name);
+void errorTemporaryFile();
+void errorTooManyParameters(const char* argument);
+void errorInvalidParameter(const char* argument);
+void errorFileNotFound();
+void errorNamedFileNotFound(const char* name);
+void errorRequiredParameterMissing();
+void errorInvalidDrive(uint8_t drive);                    // 0 = A
+void errorBadCommand(const char* name);
+void errorOutOfMemory();
+void errorDosMemory();
+void errorBatchLineTooLong(int32_t line, const char* batchFile);
+void errorBatchFileNotFound(const char* batchFile);
+void errorLabelNotFound(const char* batchFile, const char* label);
+void errorOperationFailed(const char* operation, const char* path);
+void errorEnvironmentFull(const char* name);
+void errorNoEnvironment();
+void errorSyntax(const char* text);                       // null or empty: without the text
+void errorFileNameTooLong(const char* name);
+void errorCopyToItself(const char* name);
+void errorAliasExpansionTooLong();
+void errorLineTooLong();
+void errorInvalidHistorySize(const char* size);
+void errorMemoryChainCorrupt();
+void errorUndefined(int16_t number);
+void errorOnOrOffRequired();
+void errorBadVariable();
+void errorForInMissing();
+void errorParenthesisMissing();
+void errorForDoMissing();
+void errorForCommandMissing();
+void errorRedirectInput(const char* name);
+void errorRedirectOutput(const char* name);
+void errorInvalidDate();
+void errorInvalidTime();
+void errorGotoLabelMissing();
+void errorInvalidDevice(const char* device);
+void errorTerminalChange(const char* device);
+void errorSwitchLNotImplemented();
+void errorSwitchUNotImplemented();
+void errorOpenFile(const char* name);
+void errorReadFile(const char* name);
+void errorWriteFile(const char* name);
+void errorPlusLeads();
+void errorPlusTrails();
+void errorNothingToDo();
+void errorCopyFailed();
+void errorIfExistMissingName();
+void errorIfErrorlevelMissingNumber();
+void errorIfMissingCommand();
+void errorCorruptCommandLine();
+void errorQuotedCommandOption();
+void errorShellPathNotQualified(const char* assumed);
 // 0 = the current drive, 1..32 = drive number from 1, larger = a letter in either case.
-void errorDriveNotResponding(uint16_t drive);             // 80
-void errorSwapFarMemory();                                // 82
-void errorAliasSpaceFull();                               // 83
-void errorInvalidAliasName(const char* name);             // 86
-void errorResidentModule();                               // 87
-void errorContextOutOfMemory();                           // 88
-void errorContextTooLarge(uint32_t total, uint16_t newSize);   // 89
-void errorContextStatus();                                // 90
-void errorContextLost();                                  // 91
-void errorCodePageQuery();                                // 181
-void errorCodePageChange();                               // 182
-void errorCopyDestinationPlus();                          // 230
-void errorDiskFull(const char* name, uint32_t bytesRequired);   // 232
-void errorShellIsDevice(const char* path);                // 235
-void errorInvalidShellFile(const char* path);             // 236
+void errorDriveNotResponding(uint16_t drive);
+void errorSwapFarMemory();
+void errorAliasSpaceFull();
+void errorInvalidAliasName(const char* name);
+void errorResidentModule();
+void errorContextOutOfMemory();
+void errorContextTooLarge(uint32_t total, uint16_t newSize);
+void errorContextStatus();
+void errorContextLost();
+void errorCodePageQuery();
+void errorCodePageChange();
+void errorCopyDestinationPlus();
+void errorDiskFull(const char* name, uint32_t bytesRequired);
+void errorShellIsDevice(const char* path);
+void errorInvalidShellFile(const char* path);
 
 // Keyed questions (messages 109..113 carry their key table in front of the text).
 enum class PromptAnswer : uint8_t {
