@@ -11,22 +11,12 @@
 
 namespace {
 
-
-int16_t callOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    switch (letter) {
-        case 'S': return setBooleanOption(name, polarity, argument, shell.switches.callSwapThis);
-        case 'N': return setBooleanOption(name, polarity, argument, shell.switches.callNoSwap);
-        case 'Y': {
-            uint16_t trace = shell.traceCount != 0;
-            int16_t status = setBooleanOption(name, polarity, argument, trace);
-            shell.traceCount = trace;
-            return status;
-        }
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+// /Y turns tracing on or off for the called file and what follows.
+constexpr OptionRow CALL_OPTIONS[] = {
+    booleanOption('S', shell.switches.callSwapThis),
+    booleanOption('N', shell.switches.callNoSwap),
+    booleanOption('Y', shell.traceCount),
+};
 
 bool stillInChain(const BatchContext* context) {
     for (const BatchContext* c = shell.batch.chain; c != nullptr; c = c->next)
@@ -41,7 +31,7 @@ uint16_t commandCall(char* arguments) {
     if (context == nullptr) return 1;
     shell.switches.callSwapThis = shell.switches.callNoSwap = 0;
     char* text = arguments;
-    int16_t status = skipLeadingOptions(&text, callOptionHandler);
+    int16_t status = skipLeadingOptions(&text, CALL_OPTIONS);
     if (status != OPTION_ACCEPTED) {
         discardBatchContext(context);
         return static_cast<uint16_t>(status);

@@ -26,23 +26,19 @@ namespace {
 constexpr uint16_t EXIT_CODE_UNSET = 0xFFFF;
 
 
-int16_t loadHighOptionHandler(const char* name, char letter, int polarity,
-                              const char* argument) {
-    switch (letter) {
-        case 'L': return setStringOption(name, polarity, argument, shell.switches.loadRegions);
-        case 'S': return setBooleanOption(name, polarity, argument, shell.switches.loadSingleBlock);
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+constexpr OptionRow LOADHIGH_OPTIONS[] = {
+    stringOption('L', shell.switches.loadRegions),
+    booleanOption('S', shell.switches.loadSingleBlock),
+};
 
 // The command line after the options: *program becomes a heap copy of the program word and
 // *programArguments points behind it.
 uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char** program,
                          const char** programArguments) {
     char* text = arguments;
-    if (skipLeadingOptions(&text, loadFix ? nullptr : loadHighOptionHandler) != OPTION_ACCEPTED)
+    // LOADFIX takes no options: every one is invalid.
+    OptionTable options = loadFix ? OptionTable{} : OptionTable{LOADHIGH_OPTIONS};
+    if (skipLeadingOptions(&text, options) != OPTION_ACCEPTED)
         return LOAD_OPTION_REPORTED;
     const CommandSwitches& switches = shell.switches;
     state.singleBlock = switches.loadSingleBlock;

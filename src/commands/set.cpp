@@ -16,22 +16,18 @@ constexpr int16_t SET_SIZE_SHOWN = 2;     // /I ends the scan after its line
 constexpr size_t SET_PROMPT_BUFFER = 256;
 
 
-int16_t setOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    CommandSwitches& switches = shell.switches;
-    switch (letter) {
-        case 'C': return setBooleanOption(name, polarity, argument, switches.setKeepCase);
-        case 'P': return setBooleanOption(name, polarity, argument, switches.setPrompt);
-        case 'I': {
-            uint16_t segment = currentEnvironment();
-            streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
-                         unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
-            return SET_SIZE_SHOWN;
-        }
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
+int16_t showEnvironmentSize(const char*, int, const char*) {
+    uint16_t segment = currentEnvironment();
+    streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
+                 unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
+    return SET_SIZE_SHOWN;
 }
+
+constexpr OptionRow SET_OPTIONS[] = {
+    booleanOption('C', shell.switches.setKeepCase),
+    booleanOption('P', shell.switches.setPrompt),
+    actionOption('I', showEnvironmentSize),
+};
 
 // Nothing but blanks and control characters: the variable is to be deleted.
 bool isBlankValue(const char* value) {
@@ -47,7 +43,7 @@ uint16_t commandSet(char* arguments) {
     switches.setPrompt = 0;
     switches.setKeepCase = 0;
     char* text = arguments;
-    if (skipLeadingOptions(&text, setOptionHandler) != OPTION_ACCEPTED) return 1;
+    if (skipLeadingOptions(&text, SET_OPTIONS) != OPTION_ACCEPTED) return 1;
 
     char* value = nullptr;
     switch (splitSetArgument(text, &value)) {

@@ -12,18 +12,12 @@
 namespace {
 
 
-int16_t verOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    CommandSwitches& switches = shell.switches;
-    switch (letter) {
-        case 'R': return setBooleanOption(name, polarity, argument, switches.verDosVersion);
-        case 'W': return setBooleanOption(name, polarity, argument, switches.verWarranty);
-        case 'D': return setBooleanOption(name, polarity, argument, switches.verRedistribution);
-        case 'C': return setBooleanOption(name, polarity, argument, switches.verContributors);
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+constexpr OptionRow VER_OPTIONS[] = {
+    booleanOption('R', shell.switches.verDosVersion),
+    booleanOption('W', shell.switches.verWarranty),
+    booleanOption('D', shell.switches.verRedistribution),
+    booleanOption('C', shell.switches.verContributors),
+};
 
 }  // namespace
 
@@ -34,16 +28,16 @@ uint16_t commandVer(char* arguments) {
     switches.verRedistribution = switches.verContributors = 0;
     int argumentCount = 0;
     int optionCount = 0;
-    ArgumentList list = scanCommandArguments(arguments, verOptionHandler, argumentCount,
-                                             optionCount);
+    ArgumentList list = scanCommandArguments(arguments, VER_OPTIONS, argumentCount, optionCount);
     if (list == nullptr) return 1;
     if (switches.verDosVersion) {
         DosVersion version = dosVersion();
         printMessage(MSG_DOS_VERSION, unsigned(version.major), unsigned(version.minor));
         if (version.oem == kernel::OWN_KERNEL_OEM_ID) {
-            if (version.revisionBl == 0xFF) printMessage(165);   // build 1933 or prior
+            if (version.revisionBl == 0xFF)
+                printMessage(MSG_KERNEL_OLD_BUILD);   // build 1933 or prior
             else
-                printMessage(166, int(version.revisionCh), int(version.revisionCl),
+                printMessage(MSG_KERNEL_VERSION, int(version.revisionCh), int(version.revisionCl),
                              int(version.revisionBl));   // kernel version
         }
     }

@@ -12,9 +12,10 @@
 #include "dos/library_state.h"
 #include "dos/near_strings.h"
 #include "dos/stream.h"
-#include "messages/messages.h"
 
 namespace {
+
+EnvironmentReports environmentReports;
 
 // Each successful lookup pushes the oldest out.
 void keepResult(char* value) {
@@ -56,6 +57,8 @@ const char* getEnvVariable(const char* name) {
     return result;
 }
 
+void setEnvironmentReports(const EnvironmentReports& reports) { environmentReports = reports; }
+
 void forgetEnvLookups() {
     for (char*& kept : dosLibrary.keptLookups) kept = nullptr;
 }
@@ -63,10 +66,10 @@ void forgetEnvLookups() {
 int setEnvVariable(const char* name, const char* value) {
     switch (envSetVariable(0, name, value)) {
     case ENVSET_NO_ROOM:
-        if (!dosLibrary.shellInitialising) errorEnvironmentFull(name);
+        if (!dosLibrary.shellInitialising && environmentReports.full) environmentReports.full(name);
         return 4;
     case ENVSET_NO_ENVIRONMENT:
-        errorNoEnvironment();
+        if (environmentReports.missing) environmentReports.missing();
         return 10;
     case ENVSET_NAME_MISSING:
         return 1;

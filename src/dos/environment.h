@@ -23,6 +23,14 @@ constexpr uint16_t ENV_FIT_FIRST = 0x0008;
 constexpr uint16_t ENV_FIT_LAST = 0x0010;
 constexpr uint16_t ENV_STARTUP_POLICY = 0x0016;
 
+// How setEnvVariable and its kin report a full or a missing environment; the shell registers
+// its messages at start-up (an unset report prints nothing).
+struct EnvironmentReports {
+    void (*full)(const char* name) = nullptr;
+    void (*missing)() = nullptr;
+};
+void setEnvironmentReports(const EnvironmentReports& reports);
+
 // Flags of envCopyBlock.
 constexpr uint16_t ENVCOPY_FREE_SOURCE = 0x0001;
 constexpr uint16_t ENVCOPY_CONTENTS = 0x0002;

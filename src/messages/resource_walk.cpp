@@ -10,7 +10,7 @@
 #include "kernel/files/handles.h"
 #include "messages/message_state.h"
 #include "messages/resources.h"
-#include "shell/shell_state.h"
+#include "messages/shell_hooks.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ int16_t enumerateOwnResources(uint16_t wantedKind, ResourceVisitor visitor, void
 }
 
 const char* shellFileName() {
-    const char* base = shell.shellPath;
+    const MessageShellHooks& hooks = messageShellHooks();
+    const char* base = hooks.shellPath ? hooks.shellPath() : nullptr;
+    uint16_t swapExtensionOffset = hooks.swapExtensionOffset ? hooks.swapExtensionOffset() : 0;
     if (!dosLibrary.shellInitialising) {
         const char* comspec = getEnvVariable("COMSPEC");
         if (comspec) base = comspec;
@@ -76,10 +78,10 @@ const char* shellFileName() {
     size_t length = std::strlen(base);
     if (length >= sizeof messageState.shellFileName) return base;
     std::memcpy(messageState.shellFileName, base, length + 1);
-    if (shell.swapExtensionOffset != 0 && shell.swapExtensionOffset + 3u <= length) {
+    if (swapExtensionOffset != 0 && swapExtensionOffset + 3u <= length) {
         char twin[sizeof messageState.shellFileName];
         std::memcpy(twin, messageState.shellFileName, length + 1);
-        std::memcpy(twin + shell.swapExtensionOffset, "SWP", 3);
+        std::memcpy(twin + swapExtensionOffset, "SWP", 3);
         if (fileExists(twin)) std::memcpy(messageState.shellFileName, twin, length + 1);
     }
     return messageState.shellFileName;

@@ -100,7 +100,9 @@ struct CommandSwitches {
 
 struct DirListingState {
     bool separatorPending = false;           // a blank line goes before each further heading
-    const char* listedDirectory = nullptr;   // the directory DIR /S is listing
+    // The working path of the listing in progress: the directory, with its '\', that bare /S
+    // listings print in front of each name.
+    const char* listedDirectory = nullptr;
 };
 
 // What a process of the shell makes once and keeps for its life. A secondary shell, a copy

@@ -49,7 +49,6 @@ constexpr const char* REFUSAL_TEXT =
     "You must reboot the system or, if this shell runs in\r\n"
     "a multitasking environment, terminate this process/task manually.\r\n";
 
-
 void shellExitHandler() {
     if (shell.startup.exitHandlerRan) return;
     shell.startup.exitHandlerRan = true;
@@ -65,61 +64,42 @@ void failAllCriticalErrors(kernel::Registers& registers) { kernel::setLow(regist
 
 bool equalsIgnoringCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-int16_t shellOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    StartupOptions& options = shell.startup.options;
-    if (letter == 0) {
-        // Long names by their first letter: C and K whatever follows, LOW, MSG and SWAP in full.
-        switch (name[0]) {
-            case 'c': case 'C': letter = 'C'; break;
-            case 'k': case 'K': letter = 'K'; break;
-            case 'l': case 'L':
-                if (equalsIgnoringCase(name, "LOW"))
-                    return setBooleanOption(name, polarity, argument, options.lowLoad);
-                break;
-            case 'm': case 'M':
-                if (equalsIgnoringCase(name, "MSG"))
-                    return setBooleanOption(name, polarity, argument, shell.keepMessagesLoaded);
-                break;
-            case 's': case 'S':
-                if (equalsIgnoringCase(name, "SWAP"))
-                    return setBooleanOption(name, polarity, argument, shell.swapDefault);
-                break;
-            default: break;
-        }
-        if (letter == 0) {
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-        }
-    }
-    switch (letter) {
-        case 'C':
-            shell.startupResult = 7;
-            return OPTION_STOP;
-        case 'K': return OPTION_STOP;
-        case 'D': return setBooleanOption(name, polarity, argument, options.skipStartupFile);
-        case 'E': return setNumberOption(name, polarity, argument, options.environmentSize);
-        case 'F': return setBooleanOption(name, polarity, argument, options.failAll);
-        case 'L': return setNumberOption(name, polarity, argument, options.lSize);
-        case 'U': return setNumberOption(name, polarity, argument, options.uSize);
-        case 'Y': {
-            uint16_t trace = shell.traceCount != 0;
-            int16_t status = setBooleanOption(name, polarity, argument, trace);
-            shell.traceCount = trace;
-            return status;
-        }
-        case '!': return setBooleanOption(name, polarity, argument, shell.exclamationOption);
-        case 'P':
-            shell.mayExit = 0;
-            if (argument == nullptr) return OPTION_ACCEPTED;
-            return setStringOption(name, polarity, argument, options.startupFile);
-        case '?':
-            options.optionError = 1;
-            return OPTION_ACCEPTED;
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
+// /C and /K end the options: what follows is the command; both also take any longer name
+// that begins with their letter.
+int16_t runCommandAndExit(const char*, int, const char*) {
+    shell.startupResult = 7;
+    return OPTION_STOP;
 }
+int16_t runCommandAndStay(const char*, int, const char*) { return OPTION_STOP; }
+
+// /P makes the shell permanent; /P:file also names its start-up file.
+int16_t becomePermanent(const char* name, int polarity, const char* argument) {
+    shell.mayExit = 0;
+    if (argument == nullptr) return OPTION_ACCEPTED;
+    return setStringOption(name, polarity, argument, shell.startup.options.startupFile);
+}
+
+int16_t showShellHelp(const char*, int, const char*) {
+    shell.startup.options.optionError = 1;
+    return OPTION_ACCEPTED;
+}
+
+constexpr OptionRow SHELL_OPTIONS[] = {
+    {'C', OptionKind::Action, nullptr, nullptr, runCommandAndExit, nullptr, true},
+    {'K', OptionKind::Action, nullptr, nullptr, runCommandAndStay, nullptr, true},
+    booleanWordOption("LOW", shell.startup.options.lowLoad),
+    booleanWordOption("MSG", shell.keepMessagesLoaded),
+    booleanWordOption("SWAP", shell.swapDefault),
+    booleanOption('D', shell.startup.options.skipStartupFile),
+    numberOption('E', shell.startup.options.environmentSize),
+    booleanOption('F', shell.startup.options.failAll),
+    numberOption('L', shell.startup.options.lSize),
+    numberOption('U', shell.startup.options.uSize),
+    booleanOption('Y', shell.traceCount),
+    booleanOption('!', shell.exclamationOption),
+    actionOption('P', becomePermanent),
+    actionOption('?', showShellHelp),
+};
 
 // A word of the command line that is not an option: the shell's path, then a terminal device.
 struct PositionalState {
@@ -152,7 +132,7 @@ char* readShellCommandLine(char* tail) {
     PositionalState state;
     char* position = tail;
     for (;;) {
-        int16_t status = skipLeadingOptions(&position, shellOptionHandler);
+        int16_t status = skipLeadingOptions(&position, SHELL_OPTIONS);
         if (status == OPTION_STOP) {
             if (*position == '/') return position + 2;
             errorQuotedCommandOption();
@@ -389,6 +369,7 @@ void refuseTermination() {
 void abandonShell(int code) { std::longjmp(shell.startup.restartPoint, code); }
 
 int shellMain() {
+    registerShellHooks();
     registerSecondaryShell();
     if (setjmp(shell.startup.restartPoint) == 0) {
         if (startShell() == 0) commandLoop(0, nullptr);
