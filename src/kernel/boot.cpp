@@ -38,6 +38,7 @@ const char* bootMachine(const MachineConfig& config) {
                "49, 81, 358; code pages 437, 850)";
     initialiseInterrupts();
     initialiseConsole();
+    setUtf8Output(config.utf8Output);
     if (const char* reason = initialiseDrives(config)) return reason;
     if (config.installSystemPrograms) config.installSystemPrograms();
     uint16_t psp = createShellProcess(config);

@@ -21,6 +21,7 @@
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/process/exec.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 
@@ -124,6 +125,7 @@ void resetShellState(uint16_t psp) {
     }
     contextSegment = 0;
     resetStartupState();
+    clearHostFailure();
     initialiseStandardStreams();
     shellEndHandler = endSecondaryShell;
 }
