@@ -201,3 +201,42 @@ TEST_F(Int21Test, LargerHandleTableKeepsTheOpenHandles) {
 }
 
 }  // namespace
+
+// A name that is no 8.3 name reaches the host entry it spells through the classic services
+// too; what a program is given back stays the 8.3 alias.
+TEST_F(Int21Test, LongHostNamesThroughTheClassicServices) {
+    put(0, "Brand new file.txt");
+    Registers created = call(0x3C00, 0, 0);
+    ASSERT_FALSE(carry(created));
+    call(0x3E00, 0, 0, created.ax);
+    EXPECT_TRUE(fs::exists(c + "/Brand new file.txt"));
+    put(0, "BRAND NEW FILE.TXT");
+    Registers opened = call(0x3D00, 0);
+    ASSERT_FALSE(carry(opened));
+    call(0x3E00, 0, 0, opened.ax);
+
+    put(0, "brand new file.txt");
+    put(0x100, "Renamed long name.txt");
+    Registers r;
+    r.ax = 0x5600;
+    r.ds = r.es = data;
+    r.dx = 0;
+    r.di = 0x100;
+    int21(r);
+    ASSERT_FALSE(carry(r));
+    EXPECT_TRUE(fs::exists(c + "/Renamed long name.txt"));
+
+    call(0x1A00, 0x200);   // the DTA
+    put(0, "renamed long name.txt");
+    ASSERT_FALSE(carry(call(0x4E00, 0, 0)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hostAddress(data, 0x200 + 30))),
+              "RENAME~1.TXT");
+    ASSERT_FALSE(carry(call(0x4100, 0)));
+    EXPECT_FALSE(fs::exists(c + "/Renamed long name.txt"));
+    // A name DOS can cut to 8.3 and that spells nothing keeps the cut name, as DOS made it.
+    put(0, "longername.text");
+    Registers cut = call(0x3C00, 0, 0);
+    ASSERT_FALSE(carry(cut));
+    call(0x3E00, 0, 0, cut.ax);
+    EXPECT_TRUE(fs::exists(c + "/longerna.tex"));
+}
