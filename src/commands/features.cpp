@@ -1,5 +1,9 @@
 // ?: the internal commands in table order, eight to a line, and the features of this build.
+#include <cstring>
 #include <initializer_list>
+
+#include "dos/heap.h"
+#include "kernel/memory/address_space.h"
 
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
@@ -11,6 +15,12 @@
 namespace {
 
 constexpr int NAMES_PER_LINE = 8;
+constexpr uint16_t BIOS_SCREEN_COLUMNS = 0x4A;   // word in the BIOS data area at 0040h
+
+size_t screenColumns() {
+    uint16_t columns = kernel::readWord(0x40, BIOS_SCREEN_COLUMNS);
+    return columns != 0 ? columns : 80;
+}
 
 }  // namespace
 
@@ -28,11 +38,27 @@ void listCommandsAndFeatures() {
     if (column != 0) streamPutChar('\n', standardOutput);
 
     // 147 features heading; 148 aliases, 149 enhanced input, 150 history, 151 filename
-    // completion, 154 last dir, 155 kernel swap.
-    for (uint16_t id : {147, 148, 149, 150, 151, 154, 155}) printMessage(id);
-    if (swapMode != SWAP_UNAVAILABLE && swapDefault == 1) printMessage(157);   // default to swap
-    // 158 installable commands, 159 DOS NLS, 160 directory stack.
-    for (uint16_t id : {158, 159, 160}) printMessage(id);
+    // completion, 154 last dir, 155 kernel swap, 157 default to swap, 158 installable
+    // commands, 159 DOS NLS, 160 directory stack.
+    printMessage(147);
+    bool swapByDefault = swapMode != SWAP_UNAVAILABLE && swapDefault == 1;
+    size_t used = 0, width = screenColumns();
+    for (uint16_t id : {148, 149, 150, 151, 154, 155, 157, 158, 159, 160}) {
+        if (id == 157 && !swapByDefault) continue;
+        char* text = fetchMessage(id);
+        if (text == nullptr) continue;
+        // A feature that would run past the screen's edge starts the next line.
+        size_t length = std::strlen(text);
+        size_t shown = length;
+        while (shown > 0 && text[shown - 1] == ' ') --shown;
+        if (used > 0 && used + shown > width) {
+            streamPutChar('\n', standardOutput);
+            used = 0;
+        }
+        streamPuts(text, standardOutput);
+        used += length;
+        heapFree(text);
+    }
     streamPutChar('\n', standardOutput);
 }
 

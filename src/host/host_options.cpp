@@ -193,6 +193,7 @@ std::string parseHostOptions(int argc, char** argv, HostOptions& options) {
     // DOS sees code-page bytes: the host's UTF-8 is turned into them here, once the code page
     // is known.
     std::string problem;
+    options.showUsage = false;
     if (!utf8ToCodePage(tail, options.config.codePage, options.config.shellCommandTail, problem))
         return "kelvash: the command line cannot be given to DOS: " + problem;
     for (std::string& entry : options.config.environment) {
@@ -201,6 +202,7 @@ std::string parseHostOptions(int argc, char** argv, HostOptions& options) {
             return "kelvash: --set=" + entry + " cannot be given to DOS: " + problem;
         entry = converted;
     }
+    options.showUsage = true;
     options.config.executablePath = executablePath();
     return {};
 }

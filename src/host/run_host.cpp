@@ -41,7 +41,7 @@ int runHost(int argc, char** argv) {
     HostOptions options;
     std::string error = parseHostOptions(argc, argv, options);
     if (!error.empty()) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), USAGE);
+        std::fprintf(stderr, "%s\n%s", error.c_str(), options.showUsage ? USAGE : "");
         return 2;
     }
     if (options.showHelp) {

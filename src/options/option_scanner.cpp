@@ -26,7 +26,7 @@ int16_t parseOptionWord(OptionHandler handler, const char* word) {
         return OPTION_FAILED;
     }
     if (first == '?' && currentHelpMessage != 0) {
-        printMessage(currentHelpMessage);
+        printHelpText(currentHelpMessage);
         return OPTION_HELP_SHOWN;
     }
     size_t nameLength = std::strcspn(name, "=:");

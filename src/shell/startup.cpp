@@ -53,6 +53,7 @@ constexpr const char* REFUSAL_TEXT =
 // Start-up's options.
 struct StartupOptions {
     uint16_t optionError = 0;
+    uint16_t helpAsked = 0;         // /? (an option error that is no refusal)
     uint16_t skipStartupFile = 0;   // /D
     uint16_t failAll = 0;           // /F
     uint16_t lowLoad = 0;           // /LOW, accepted only
@@ -129,6 +130,7 @@ int16_t shellOptionHandler(const char* name, char letter, int polarity, const ch
             return setStringOption(name, polarity, argument, options.startupFile);
         case '?':
             options.optionError = 1;
+            options.helpAsked = 1;
             return OPTION_ACCEPTED;
         default:
             errorInvalidSwitch(name);
@@ -390,7 +392,8 @@ uint16_t startShell() {
     if (options.lSize != 0) errorSwitchLNotImplemented();
     if (options.uSize != 0) errorSwitchUNotImplemented();
     bool showBanner = traceCount == 0;
-    if (options.optionError) printMessage(MSG_SHELL_HELP);
+    if (options.optionError) printHelpText(MSG_SHELL_HELP);
+    if (options.optionError && !options.helpAsked) noteHostFailure(HOST_EXIT_REFUSED);
     if ((options.optionError || exitRequested) && mayExit == 1) {
         heapFree(tail);
         return 7;
