@@ -126,6 +126,14 @@ bool applyOutput(std::string_view value, HostOptions& options) {
     return true;
 }
 
+// Megabytes of memory above 1 MB.
+bool applyMemory(std::string_view value, HostOptions& options) {
+    unsigned megabytes;
+    if (!parseNumber(value, megabytes) || megabytes < 1 || megabytes > 1024) return false;
+    options.config.extendedMegabytes = megabytes;
+    return true;
+}
+
 bool applyExitErrorLevel(std::string_view, HostOptions& options) {
     options.exitWithErrorLevel = true;
     return true;
@@ -149,6 +157,7 @@ constexpr HostOption HOST_OPTIONS[] = {
     {"country", true, applyCountry},
     {"codepage", true, applyCodePage},
     {"printer", true, applyPrinter},
+    {"memory", true, applyMemory},
     {"output", true, applyOutput},
     {"exit-errorlevel", false, applyExitErrorLevel},
     {"help", false, applyHelp},
