@@ -3,10 +3,9 @@
 #include <initializer_list>
 
 #include "dos/heap.h"
-#include "kernel/memory/address_space.h"
-
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
+#include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
 #include "shell/dispatch.h"
@@ -37,14 +36,15 @@ void listCommandsAndFeatures() {
     }
     if (column != 0) streamPutChar('\n', standardOutput);
 
-    // 147 features heading; 148 aliases, 149 enhanced input, 150 history, 151 filename
-    // completion, 154 last dir, 155 kernel swap, 157 default to swap, 158 installable
-    // commands, 159 DOS NLS, 160 directory stack.
-    printMessage(147);
+    printMessage(MSG_FEATURES);
     bool swapByDefault = swapMode != SWAP_UNAVAILABLE && swapDefault == 1;
     size_t used = 0, width = screenColumns();
-    for (uint16_t id : {148, 149, 150, 151, 154, 155, 157, 158, 159, 160}) {
-        if (id == 157 && !swapByDefault) continue;
+    for (uint16_t id : {MSG_FEATURE_ALIASES, MSG_FEATURE_ENHANCED_INPUT, MSG_FEATURE_HISTORY,
+                        MSG_FEATURE_COMPLETION, MSG_FEATURE_LAST_DIRECTORY,
+                        MSG_FEATURE_KERNEL_SWAP, MSG_FEATURE_DEFAULT_SWAP,
+                        MSG_FEATURE_INSTALLABLE_COMMANDS, MSG_FEATURE_NLS,
+                        MSG_FEATURE_DIRECTORY_STACK}) {
+        if (id == MSG_FEATURE_DEFAULT_SWAP && !swapByDefault) continue;
         char* text = fetchMessage(id);
         if (text == nullptr) continue;
         // A feature that would run past the screen's edge starts the next line.

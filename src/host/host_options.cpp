@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace {
 
 using Apply = bool (*)(std::string_view value, HostOptions& options);
@@ -32,7 +34,7 @@ bool parseNumber(std::string_view text, unsigned& value) {
 bool applyDrive(std::string_view value, HostOptions& options) {
     if (value.size() < 2 || value[1] != ':' || !std::isalpha(uint8_t(value[0]))) return false;
     kernel::DriveMount mount;
-    mount.letter = char(std::toupper(uint8_t(value[0])));
+    mount.letter = asciiUpper(value[0]);
     if (mount.letter == 'Z') return false;   // the system drive is built in
     std::string_view path = value.substr(2);
     if (path.size() >= 3 && path.substr(path.size() - 3) == ":ro") {
