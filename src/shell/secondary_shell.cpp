@@ -23,6 +23,7 @@
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/process/exec.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 
