@@ -7,6 +7,7 @@
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
+#include "dos/library_state.h"
 #include "dos/heap.h"
 #include "dos/near_strings.h"
 #include "dos/stream.h"
@@ -67,7 +68,7 @@ CopyGo fail(Work& work, Stream* destination) {
 // A write D could not take (a full disk): reported, and ERRORLEVEL 1 says so to a batch file.
 void writeFailed(const Work& work) {
     errorWriteFile(work.destinationName);
-    errorLevel = 1;
+    shell.errorLevel = 1;
 }
 
 // "D:\DIR\" of "D:\DIR\NAME.EXT" ("." for a bare name), owned.
@@ -91,7 +92,7 @@ Stream* openDestination(Work& work) {
                   (fileAttributes(work.destinationName) & ATTR_WRITABLE);
         dosClose(uint16_t(handle));
     } else {
-        standIn = dosLastError == 2;   // not there yet
+        standIn = dosLibrary.lastError == 2;   // not there yet
     }
     if (!standIn) return openStream(work.destinationName, "wb");
     char* directory = directoryOf(work.destinationName);
@@ -155,7 +156,7 @@ CopyGo copyBinary(Work& work, Stream* destination, Stream* source, bool singleSo
         uint32_t length = streamLength(source);
         if (!reserveSpace(destination, length)) {
             errorDiskFull(work.destinationName, length);
-            errorLevel = 1;
+            shell.errorLevel = 1;
             return fail(work, destination);
         }
         reserved = true;
@@ -218,7 +219,8 @@ CopyGo copySource(Work& work, Stream* destination, const CopyItem& item, Stream*
 // The overwrite question, asked only for a line typed at the keyboard.
 enum class Overwrite : uint8_t { Go, Skip, Stop };
 Overwrite askOverwrite(const Work& work) {
-    if (!lineFromKeyboard || work.mode != Mode::Write || copySwitches.overwriteWithoutAsking)
+    CopySwitches& switches = shell.switches.copy;
+    if (!shell.lineFromKeyboard || work.mode != Mode::Write || switches.overwriteWithoutAsking)
         return Overwrite::Go;
     int handle = dosOpen(work.destinationName, OPEN_READ);
     if (handle < 0) return Overwrite::Go;
@@ -228,7 +230,7 @@ Overwrite askOverwrite(const Work& work) {
     switch (askUser(MSG_OVERWRITE, work.destinationName)) {
         case PromptAnswer::Yes: return Overwrite::Go;
         case PromptAnswer::No: return Overwrite::Skip;
-        case PromptAnswer::All: copySwitches.overwriteWithoutAsking = true; return Overwrite::Go;
+        case PromptAnswer::All: switches.overwriteWithoutAsking = true; return Overwrite::Go;
         default: return Overwrite::Stop;
     }
 }

@@ -19,6 +19,13 @@ void printMessage(uint16_t id, ...) {
     va_end(arguments);
 }
 
+void printHelpText(uint16_t id) {
+    char* text = fetchMessage(id);
+    if (!text) return;
+    streamPuts(text, standardOutput);
+    heapFree(text);
+}
+
 void printError(uint16_t id, ...) {
     // After Abort at a critical error the command ends without its own complaints about it.
     if (kernel::shellWorkAborted()) return;
