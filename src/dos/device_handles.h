@@ -9,6 +9,7 @@ struct Stream;
 constexpr uint16_t DEVICE_BIT_CONSOLE_INPUT = 0x0001;
 constexpr uint16_t DEVICE_BIT_CONSOLE_OUTPUT = 0x0002;
 constexpr uint16_t DEVICE_BIT_NULL = 0x0004;
+constexpr uint16_t DEVICE_BIT_RAW = 0x0020;        // binary: no Ctrl-C check on output
 constexpr uint16_t DEVICE_BIT_CHARACTER = 0x0080;
 
 uint16_t getDeviceInfo(uint16_t handle);                   // 0 when the call fails

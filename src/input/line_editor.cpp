@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "context/context.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/stream.h"
 #include "input/completion.h"
@@ -410,11 +411,17 @@ void readCommandLine(char* buffer, size_t size) {
     showCursorShape(true);
     if (!getHistoryEntry(-1, e.templateLine, TEMPLATE_SIZE)) e.templateLine[0] = '\0';
 
+    // The echo of the keys does not look for a Ctrl-C by itself (the console in binary mode):
+    // one among the keys typed ahead is met in its place, after the keys before it.
+    uint16_t info = getDeviceInfo(1);
+    bool cooked = (info & DEVICE_BIT_CHARACTER) && !(info & DEVICE_BIT_RAW);
+    if (cooked) setDeviceInfo(1, uint16_t((info | DEVICE_BIT_RAW) & 0xFF));
     while (!e.done) {
         e.key = nextKey();
         act(e);
         e.previousKey = e.key;
     }
+    if (cooked) setDeviceInfo(1, uint16_t(info & 0xFF));
     showCursorShape(true);
     streamFlush(standardOutput);
     // On redirected input, look ahead once so that the end of the input is known as soon as
