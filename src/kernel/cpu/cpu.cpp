@@ -290,10 +290,6 @@ bool initialiseCpu() {
     uint32_t freeRom = linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET + ROM_STUB_SIZE);
     uc_hook_add(engine, &hook, UC_HOOK_CODE, (void*)onWildCode, nullptr, freeRom,
                 linearAddress(ROM_SEGMENT, ROM_STACK_BOTTOM) - 1);
-    if (getenv("KTRACE")) uc_hook_add(engine, &hook, UC_HOOK_CODE, (void*)+[](uc_engine* uc, uint64_t address, uint32_t size, void*) {
-        if (!cpuInProtectedMode()) return;
-        uint32_t eip, eax, esp, eflags; uint16_t cs, ds, ss; uc_reg_read(uc, UC_X86_REG_EIP, &eip); uc_reg_read(uc, UC_X86_REG_EAX, &eax); uc_reg_read(uc, UC_X86_REG_ESP, &esp); uc_reg_read(uc, UC_X86_REG_EFLAGS, &eflags); uc_reg_read(uc, UC_X86_REG_CS, &cs); uc_reg_read(uc, UC_X86_REG_DS, &ds); uc_reg_read(uc, UC_X86_REG_SS, &ss);
-        fprintf(stderr, "T %04x lin=%08lx sz=%u eax=%08x esp=%08x fl=%08x ds=%04x ss=%04x\n", cs, (unsigned long)address, size, eax, esp, eflags, ds, ss); }, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortIn, nullptr, 1, 0, UC_X86_INS_IN);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortOut, nullptr, 1, 0, UC_X86_INS_OUT);
     return true;

@@ -411,8 +411,16 @@ void serveDpmi(DpmiClient& client, ProtectedRegisters& r) {
         else if (low == 0x05) {   // state saving: nothing to save
             setWord(r.eax, 0);
             fail(call, UNSUPPORTED_FUNCTION);
-        } else if (low == 0x03) fail(call, CALLBACK_UNAVAILABLE);
-        else fail(call, UNSUPPORTED_FUNCTION);
+        } else if (low == 0x03) {
+            FarPointer entry;
+            if (!allocateRealModeCallback(client, {word(r.ds), offsetOf(call, r.esi)},
+                                          {r.es, offsetOf(call, r.edi)}, entry))
+                fail(call, CALLBACK_UNAVAILABLE);
+            setWord(r.ecx, entry.segment);
+            setWord(r.edx, entry.offset);
+        } else if (low == 0x04) {
+            if (!freeRealModeCallback({word(r.ecx), word(r.edx)})) fail(call, INVALID_VALUE);
+        } else fail(call, UNSUPPORTED_FUNCTION);
         break;
     case 0x04:
         if (low != 0x00) {
@@ -465,3 +473,4 @@ void serveDpmi(DpmiClient& client, ProtectedRegisters& r) {
 }
 
 }  // namespace kernel
+

@@ -4,7 +4,10 @@
 // the kernel, which acts for the client as a DPMI host's ring-0 code would.
 #include "kernel/dpmi/dpmi.h"
 
+#include <cstdlib>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dpmi/descriptors.h"
@@ -44,9 +47,12 @@ uint32_t hostBlock = 0;
 
 // The loader and its slots, in the stub segment.
 constexpr uint32_t LOADER_OFFSET = 0x420;
-constexpr uint32_t LOADER_END = LOADER_OFFSET + 6 * 7 + 2;   // just past its INT
+constexpr uint32_t LOADER_END = LOADER_OFFSET + 8 * 7 + 2;   // just past its INT
 constexpr uint32_t SLOT_SS = 0x480, SLOT_ESP = 0x484, SLOT_DS = 0x488, SLOT_ES = 0x48A,
-                   SLOT_FS = 0x48C, SLOT_GS = 0x48E, SLOT_EIP = 0x490, SLOT_CS = 0x494;
+                   SLOT_FS = 0x48C, SLOT_GS = 0x48E, SLOT_EIP = 0x490, SLOT_CS = 0x494,
+                   SLOT_ESI = 0x498, SLOT_EDI = 0x49C;
+// Where a real-mode callback's protected-mode procedure returns with IRET.
+constexpr uint32_t CALLBACK_RETURN_OFFSET = 0x404;
 
 }  // namespace
 
@@ -63,6 +69,8 @@ void resumeClient(const ProtectedRegisters& p) {
     put16(SLOT_GS, p.gs);
     std::memcpy(stubs + SLOT_EIP, &p.eip, 4);
     put16(SLOT_CS, p.cs);
+    std::memcpy(stubs + SLOT_ESI, &p.esi, 4);
+    std::memcpy(stubs + SLOT_EDI, &p.edi, 4);
     writeGeneralRegisters(p);
     loadSegment(Segment::Cs, HOST_CODE32);
     writeInstructionPointer(LOADER_OFFSET);
@@ -91,6 +99,8 @@ bool createHostTables() {
     }
     stubs[EXCEPTION_RETURN_OFFSET] = 0xCD;
     stubs[EXCEPTION_RETURN_OFFSET + 1] = 0xFE;
+    stubs[CALLBACK_RETURN_OFFSET] = 0xCD;
+    stubs[CALLBACK_RETURN_OFFSET + 1] = 0xFC;
     // The loader (32-bit code): every data segment register and ESP from the slots below, each
     // instruction CS-relative with a 32-bit offset; then an INT that the host answers by
     // loading CS:EIP from the slots (a far jump made by the engine here took real-mode
@@ -101,7 +111,8 @@ bool createHostTables() {
         uint32_t slot;
     };
     const Load loads[] = {{0x8E, 0x15, SLOT_SS}, {0x8B, 0x25, SLOT_ESP}, {0x8E, 0x1D, SLOT_DS},
-                          {0x8E, 0x05, SLOT_ES}, {0x8E, 0x25, SLOT_FS}, {0x8E, 0x2D, SLOT_GS}};
+                          {0x8E, 0x05, SLOT_ES}, {0x8E, 0x25, SLOT_FS}, {0x8E, 0x2D, SLOT_GS},
+                          {0x8B, 0x35, SLOT_ESI}, {0x8B, 0x3D, SLOT_EDI}};
     for (const Load& load : loads) {
         code[0] = 0x2E;   // CS:
         code[1] = load.opcode;
@@ -453,6 +464,7 @@ bool dpmiInterrupt(uint8_t number) {
             if (!loadSegment(Segment::Cs, cs)) faultCpu("General protection fault");
             else writeInstructionPointer(eip);
         } else if (at == EXCEPTION_RETURN_OFFSET) finishException(*client, p);
+        else if (at == CALLBACK_RETURN_OFFSET) returnFromRun();
         else if (at < 256 * STUB_SIZE && at % STUB_SIZE == 0) defaultInterrupt(*client, number, p);
         else faultCpu(exceptionName(number));
         return true;
@@ -489,12 +501,157 @@ void dpmiHardwareInterrupt(uint8_t vector) {
     }
 }
 
+// Real-mode callbacks (0303h): a far entry per callback, which real-mode code calls; the
+// client's protected-mode procedure runs with DS:(E)SI on the real-mode stack, ES:(E)DI on
+// the client's call structure, and returns with IRET; the real-mode side then goes on as the
+// structure says (its CS:IP and SS:SP included).
+namespace {
+
+struct RealModeCallback {
+    uint16_t psp = 0;                  // 0: free
+    ProtectedPointer procedure;
+    ProtectedPointer structure;
+    uint16_t stackSelector = 0;        // the real-mode stack as a selector
+    FarPointer entry;
+};
+RealModeCallback callbacks[MAX_CALLBACKS];
+
+void runCallback(int index, Registers& r) {
+    RealModeCallback& callback = callbacks[index];
+    DpmiClient* client = currentClient();
+    if (!callback.psp || !client || client->exceptionStackTop < 0x400) {
+        setCarry(r, true);
+        return;
+    }
+    uint8_t* s = clientBytes(*client, callback.structure.selector, callback.structure.offset, 0x32);
+    if (!s) return;
+    // The real-mode registers into the structure.
+    const uint32_t wide[8] = {r.di, r.si, r.bp, 0, readCpuRegister32(Register32::Ebx),
+                              readCpuRegister32(Register32::Edx), readCpuRegister32(Register32::Ecx),
+                              readCpuRegister32(Register32::Eax)};
+    std::memcpy(s, wide, sizeof wide);
+    const uint16_t words[9] = {r.flags, r.es, r.ds, 0, 0, r.ip, r.cs, r.sp, r.ss};
+    std::memcpy(s + 0x20, words, sizeof words);
+    Descriptor stack;
+    readDescriptor(callback.stackSelector, stack);
+    setDescriptorBase(stack, linearAddress(r.ss, 0));
+    writeDescriptor(callback.stackSelector, stack);
+
+    CpuState* realMode = saveCpuState();
+    writeCr0(readCr0() | 1);
+    uint32_t top = client->exceptionStackTop;
+    client->exceptionStackTop = top - 0x400;
+    // An IRET frame on the host's stack that leads back to the host.
+    ProtectedRegisters p;
+    p.ss = client->big ? HOST_STACK32 : HOST_STACK16;
+    p.esp = top;
+    p.cs = callback.procedure.selector;
+    p.eip = callback.procedure.offset;
+    p.ds = callback.stackSelector;
+    p.esi = r.sp;
+    p.es = callback.structure.selector;
+    p.edi = callback.structure.offset;
+    pushClient(p, 0x0002, client->big);
+    pushClient(p, client->big ? HOST_CODE32 : HOST_CODE16, client->big);
+    pushClient(p, CALLBACK_RETURN_OFFSET, client->big);
+    uint8_t* stubs = memory + hostBlock + STUBS_OFFSET;
+    auto put16 = [&](uint32_t slot, uint16_t value) { std::memcpy(stubs + slot, &value, 2); };
+    put16(SLOT_SS, p.ss);
+    std::memcpy(stubs + SLOT_ESP, &p.esp, 4);
+    put16(SLOT_DS, p.ds);
+    put16(SLOT_ES, p.es);
+    put16(SLOT_FS, 0);
+    put16(SLOT_GS, 0);
+    std::memcpy(stubs + SLOT_EIP, &p.eip, 4);
+    put16(SLOT_CS, p.cs);
+    std::memcpy(stubs + SLOT_ESI, &p.esi, 4);
+    std::memcpy(stubs + SLOT_EDI, &p.edi, 4);
+    Registers start;
+    start.cs = HOST_CODE32;
+    start.ip = uint16_t(LOADER_OFFSET);
+    start.flags = 0x0002;
+    RunEnd end = runCpu(start);
+    client->exceptionStackTop = top;
+    if (end != RunEnd::Returned || unwinding()) {
+        discardCpuState(realMode);
+        return;
+    }
+    restoreCpuState(realMode);
+    // The real-mode side goes on as the structure now says.
+    s = clientBytes(*client, callback.structure.selector, callback.structure.offset, 0x32);
+    uint32_t back[8];
+    uint16_t backWords[9];
+    std::memcpy(back, s, sizeof back);
+    std::memcpy(backWords, s + 0x20, sizeof backWords);
+    Registers next;
+    next.di = uint16_t(back[0]);
+    next.si = uint16_t(back[1]);
+    next.bp = uint16_t(back[2]);
+    next.bx = uint16_t(back[4]);
+    next.dx = uint16_t(back[5]);
+    next.cx = uint16_t(back[6]);
+    next.ax = uint16_t(back[7]);
+    next.flags = backWords[0];
+    next.es = backWords[1];
+    next.ds = backWords[2];
+    next.ip = backWords[5];
+    next.cs = backWords[6];
+    next.sp = backWords[7];
+    next.ss = backWords[8];
+    writeCpuRegisters(next);
+    writeCpuRegister32(Register32::Eax, back[7]);
+    writeCpuRegister32(Register32::Ebx, back[4]);
+    writeCpuRegister32(Register32::Ecx, back[6]);
+    writeCpuRegister32(Register32::Edx, back[5]);
+    keepCpuRegisters();
+}
+
+template <int N>
+void callbackEntry(Registers& r) {
+    runCallback(N, r);
+}
+
+template <int... N>
+constexpr std::array<NativeHandler, sizeof...(N)> callbackEntries(std::integer_sequence<int, N...>) {
+    return {callbackEntry<N>...};
+}
+constexpr auto CALLBACK_ENTRIES = callbackEntries(std::make_integer_sequence<int, MAX_CALLBACKS>());
+
+}  // namespace
+
+bool allocateRealModeCallback(DpmiClient& client, ProtectedPointer procedure,
+                              ProtectedPointer structure, FarPointer& entry) {
+    for (int i = 0; i < MAX_CALLBACKS; ++i) {
+        RealModeCallback& callback = callbacks[i];
+        if (callback.psp) continue;
+        uint16_t stack = newSelector(client, 0, 0xFFFF, ACCESS_DATA, false);
+        FarPointer at = installNativeFarEntry(CALLBACK_ENTRIES[i]);
+        if (!stack || !at.segment) return false;
+        callback = {client.psp, procedure, structure, stack, at};
+        entry = at;
+        return true;
+    }
+    return false;
+}
+
+bool freeRealModeCallback(FarPointer entry) {
+    for (RealModeCallback& callback : callbacks)
+        if (callback.psp && callback.entry == entry) {
+            freeDescriptor(callback.stackSelector);
+            callback = {};
+            return true;
+        }
+    return false;
+}
+
 void endDpmiClient(uint16_t psp) {
     int index = clientCount - 1;
     while (index >= 0 && clients[index].psp != psp) --index;
     if (index < 0) return;
     DpmiClient& client = clients[index];
     freeDescriptorsOwnedBy(psp);
+    for (RealModeCallback& callback : callbacks)
+        if (callback.psp == psp) callback = {};
     for (uint16_t handle : client.memoryHandles)
         if (handle) freeExtendedBlock(handle);
     if (client.savedEnvironment) writeWord(psp, PSP_ENVIRONMENT, client.savedEnvironment);
@@ -504,3 +661,4 @@ void endDpmiClient(uint16_t psp) {
 }
 
 }  // namespace kernel
+

@@ -73,6 +73,13 @@ bool callRealMode(DpmiClient& client, Registers& registers, const uint32_t wide[
 // The client goes on with the registers `p`, its segment registers loaded anew.
 void resumeClient(const ProtectedRegisters& registers);
 
+// 0303h and 0304h: a real-mode address that calls the client's `procedure` with its call
+// structure at `structure`. False when none is left.
+constexpr int MAX_CALLBACKS = 16;
+bool allocateRealModeCallback(DpmiClient& client, ProtectedPointer procedure,
+                              ProtectedPointer structure, FarPointer& entry);
+bool freeRealModeCallback(FarPointer entry);
+
 // INT 31h on the registers of the INT (dpmi_services.cpp).
 void serveDpmi(DpmiClient& client, ProtectedRegisters& registers);
 
