@@ -63,7 +63,15 @@ void endLevel(RunEnd end) {
 
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
     if (cpuInProtectedMode()) {
-        if (!dpmiInterrupt(uint8_t(number))) faultCpu("Interrupt in protected mode");
+        // A client of the built-in DPMI host is served by it; a program in a protected mode of
+        // its own gets the CPU's delivery through its own IDT.
+        if (!dpmiInterrupt(uint8_t(number))) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+            uc_x86_deliver_interrupt(uc);
+#else
+            faultCpu("Interrupt in protected mode");
+#endif
+        }
         if (unwinding()) uc_emu_stop(uc);
         return;
     }
@@ -265,6 +273,22 @@ void writeCr0(uint32_t value) {
 }
 
 bool cpuInProtectedMode() { return readCr0() & 1; }
+
+bool raiseHardwareInterrupt(uint8_t vector) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return engine && uc_x86_raise_irq(engine, vector) == UC_ERR_OK;
+#else
+    return false;
+#endif
+}
+
+bool hardwareInterruptPending() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return engine && uc_x86_irq_pending(engine);
+#else
+    return false;
+#endif
+}
 
 bool cpuSupportsDpmi() {
 #ifdef KELVASH_ENGINE_FROM_SOURCE

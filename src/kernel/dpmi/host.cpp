@@ -28,7 +28,8 @@ constexpr uint32_t LDT_OFFSET = 0x1000;
 constexpr uint32_t STUBS_OFFSET = 0x11000;
 constexpr uint32_t STACK_OFFSET = 0x12000;
 constexpr uint32_t STACK_SIZE = 0x2000;
-constexpr uint32_t HOST_BLOCK_KILOBYTES = (STACK_OFFSET + STACK_SIZE) / 1024;
+constexpr uint32_t IDT_OFFSET = 0x14000;    // 256 gates into the entry stubs
+constexpr uint32_t HOST_BLOCK_KILOBYTES = (IDT_OFFSET + 256 * 8 + 1023) / 1024;
 
 // Paragraphs of private data a client gives at the switch: the real-mode stack of its
 // crossings, in pieces for crossings that nest.
@@ -44,6 +45,10 @@ int clientCount = 0;
 bool hostEnabled = true;
 uint16_t hostBlockHandle = 0;
 uint32_t hostBlock = 0;
+
+// The stubs the IDT's gates lead to (hardware interrupts only: everything else reaches the
+// kernel before the CPU delivers it).
+constexpr uint32_t IRQ_ENTRY_OFFSET = 0x500;
 
 // The loader and its slots, in the stub segment.
 constexpr uint32_t LOADER_OFFSET = 0x420;
@@ -90,10 +95,12 @@ bool createHostTables() {
     writeDescriptor(HOST_STACK16, makeDescriptor(hostBlock + STACK_OFFSET, STACK_SIZE - 1, ACCESS_DATA, false));
     writeDescriptor(HOST_STACK32, makeDescriptor(hostBlock + STACK_OFFSET, STACK_SIZE - 1, ACCESS_DATA, true));
     uint8_t* stubs = memory + hostBlock + STUBS_OFFSET;
-    for (int n = 0; n < 256; ++n) {
-        uint8_t* stub = stubs + n * STUB_SIZE;
+    // Two stubs per vector: the default handler a client chains to, and the entry of a
+    // hardware interrupt the CPU delivers through the IDT.
+    for (int n = 0; n < 512; ++n) {
+        uint8_t* stub = stubs + (n < 256 ? n * STUB_SIZE : IRQ_ENTRY_OFFSET + (n - 256) * STUB_SIZE);
         stub[0] = 0xCD;   // INT n: reaches the kernel, which knows it by its place
-        stub[1] = uint8_t(n);
+        stub[1] = uint8_t(n & 0xFF);
         stub[2] = 0xCF;   // IRET (IRETD in the 32-bit view)
         stub[3] = 0x90;
     }
@@ -126,8 +133,23 @@ bool createHostTables() {
     return true;
 }
 
+// The IDT: interrupt gates of the client's size, each to its vector's entry stub.
+void writeInterruptTable(bool big) {
+    uint16_t selector = big ? HOST_CODE32 : HOST_CODE16;
+    uint8_t type = big ? 0x8E : 0x86;
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t offset = IRQ_ENTRY_OFFSET + n * STUB_SIZE;
+        uint8_t* gate = memory + hostBlock + IDT_OFFSET + n * 8;
+        const uint8_t bytes[8] = {uint8_t(offset), uint8_t(offset >> 8), uint8_t(selector),
+                                  uint8_t(selector >> 8), 0, type, 0, 0};
+        std::memcpy(gate, bytes, 8);
+    }
+}
+
 void enterProtectedMode() {
     DescriptorTables tables;
+    tables.idtBase = hostBlock + IDT_OFFSET;
+    tables.idtLimit = 256 * 8 - 1;
     tables.gdtBase = hostBlock + GDT_OFFSET;
     tables.gdtLimit = HOST_GDT_ENTRIES * 8 - 1;
     tables.ldtSelector = HOST_LDT;
@@ -187,6 +209,7 @@ void modeSwitch(Registers& r) {
         if (environment) writeWord(client.psp, PSP_ENVIRONMENT, environment);
     }
     ++clientCount;
+    writeInterruptTable(client.big);
     enterProtectedMode();
     ProtectedRegisters p;
     readProtectedRegisters(p);
@@ -465,6 +488,18 @@ bool dpmiInterrupt(uint8_t number) {
             else writeInstructionPointer(eip);
         } else if (at == EXCEPTION_RETURN_OFFSET) finishException(*client, p);
         else if (at == CALLBACK_RETURN_OFFSET) returnFromRun();
+        else if (at >= IRQ_ENTRY_OFFSET && at < IRQ_ENTRY_OFFSET + 256 * STUB_SIZE) {
+            // A hardware interrupt the CPU delivered: the client's handler, with the CPU's
+            // frame, or the default handler (the stub's IRET then returns).
+            ProtectedPointer vector = client->vectors[number];
+            if (!(vector == defaultVector(*client, number))) {
+                p.cs = vector.selector;
+                p.eip = vector.offset;
+                resumeClient(p);
+            } else {
+                dpmiHardwareInterrupt(number);
+            }
+        }
         else if (at < 256 * STUB_SIZE && at % STUB_SIZE == 0) defaultInterrupt(*client, number, p);
         else faultCpu(exceptionName(number));
         return true;
