@@ -24,6 +24,8 @@ namespace {
 
 uc_engine* engine = nullptr;
 
+constexpr uint32_t CODE_BUFFER_SIZE = 8u << 20;
+
 // One entry per active run; Unicorn allows 64 nested starts, keep a margin for raises.
 constexpr int MAX_DEPTH = 48;
 
@@ -146,6 +148,11 @@ void reportFault(const Registers& registers) {
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
+#ifdef uc_ctl_set_tcg_buffer_size
+    // A fixed buffer for translated code, flushed when full: code that rewrites itself for
+    // ever would otherwise grow the process without bound.
+    uc_ctl_set_tcg_buffer_size(engine, CODE_BUFFER_SIZE);
+#endif
     if (uc_mem_map_ptr(engine, 0, MEMORY_SIZE, UC_PROT_ALL, memory) != UC_ERR_OK) return false;
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
