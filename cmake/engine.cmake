@@ -24,10 +24,14 @@ foreach(candidate "${KELVASH_ENGINE_TARBALL}"
   endif()
 endforeach()
 if(NOT engine_tarball)
-  file(DOWNLOAD ${ENGINE_URL} ${ENGINE_DOWNLOADED}.part TIMEOUT 60 STATUS status
-    EXPECTED_HASH SHA256=${ENGINE_SHA256})
+  # Checked here rather than by EXPECTED_HASH, which ends the configuration on a failure.
+  file(DOWNLOAD ${ENGINE_URL} ${ENGINE_DOWNLOADED}.part TIMEOUT 60 STATUS status)
   list(GET status 0 code)
+  set(hash "")
   if(code EQUAL 0)
+    file(SHA256 ${ENGINE_DOWNLOADED}.part hash)
+  endif()
+  if(hash STREQUAL ENGINE_SHA256)
     file(RENAME ${ENGINE_DOWNLOADED}.part ${ENGINE_DOWNLOADED})
     set(engine_tarball ${ENGINE_DOWNLOADED})
   else()

@@ -121,6 +121,16 @@ bool serveHostBreak() {
     return raiseBreakInterrupt() && terminateProgram(0, EXIT_CTRL_BREAK);
 }
 
+const char* engineErrorText(uc_err error) {
+    switch (error) {
+    case UC_ERR_INSN_INVALID: return "Invalid opcode";
+    case UC_ERR_READ_UNMAPPED:
+    case UC_ERR_WRITE_UNMAPPED:
+    case UC_ERR_FETCH_UNMAPPED: return "Memory access beyond the machine's memory";
+    default: return uc_strerror(error);
+    }
+}
+
 void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
     char line[120];
     int n = snprintf(line, sizeof line, "\r\n%s at %04X:%04X; the program was ended.\r\n", text,
@@ -218,8 +228,8 @@ RunEnd runCpu(Registers& registers) {
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
-            if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
-                                                                      : uc_strerror(error);
+            // Whatever the engine fails with ends the program, never the shell.
+            if (!faultText) faultText = engineErrorText(error);
             reportFault(registers);
             end = RunEnd::Fault;
             break;
