@@ -10,7 +10,7 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 BatchContext* batchChain = nullptr;
 

@@ -10,11 +10,11 @@
 #include "batch/for_loop.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
-#include "kernel/handles.h"
+#include "kernel/files/handles.h"
 #include "messages/messages.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "messages/messages.h"
 #include "shell/commands.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

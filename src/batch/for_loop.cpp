@@ -12,7 +12,7 @@
 #include "messages/messages.h"
 #include "shell/break.h"
 #include "shell/expand.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "dos/heap.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 uint16_t commandGoto(char* arguments) {
     // GOTO inside a FOR command ends the loop.

@@ -7,7 +7,7 @@
 #include "messages/messages.h"
 #include "shell/commands.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 char* findComparisonEnd(char* text, const char* pattern) {
     size_t patternLength = pattern != nullptr ? std::strlen(pattern) : 0;

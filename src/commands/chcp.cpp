@@ -4,7 +4,7 @@
 #include "dos/dos_call.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

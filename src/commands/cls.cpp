@@ -1,6 +1,6 @@
 // CLS: clears the screen in light grey on black and puts the cursor at the top left.
 #include "dos/stream.h"
-#include "kernel/console.h"
+#include "kernel/console/console.h"
 #include "shell/commands.h"
 
 namespace {

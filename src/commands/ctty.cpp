@@ -3,14 +3,14 @@
 // once when no line is running (the shell's own command line names the device).
 #include <cstring>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
 #include "shell/redirection.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // empty; /D and /T keep them from asking.
 #include <cstring>
 
-#include "commands/date_country.h"
-#include "commands/date_time.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "text/date_country.h"
+#include "text/date_time.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // country's order and checked against the calendar and the clock.
 #include <cctype>
 
-#include "commands/date_time.h"
-#include "commands/date_country.h"
+#include "text/date_country.h"
+#include "text/date_time.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "files/paths.h"
-#include "kernel/process.h"
+#include "kernel/process/process.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "options/options.h"
@@ -17,7 +17,7 @@
 #include "shell/commands.h"
 #include "shell/external.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

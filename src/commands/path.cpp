@@ -5,7 +5,7 @@
 #include "dos/environment.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 constexpr uint16_t MSG_PATH_VALUE = 134;   // "PATH=%s\n"

@@ -1,12 +1,12 @@
 // VER: the banner, and on request the DOS version, the warranty and redistribution notices
 // and the contributors.
 #include "dos/dos_call.h"
-#include "kernel/process.h"
+#include "kernel/process/process.h"
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
 #include "shell/startup.h"
+#include "text/splitters.h"
 
 namespace {
 

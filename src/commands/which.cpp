@@ -6,7 +6,7 @@
 #include "options/options.h"
 #include "shell/commands.h"
 #include "shell/external.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 uint16_t commandWhich(char* arguments) {
     int argumentCount = 0, optionCount = 0;

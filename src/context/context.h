@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 
 using kernel::FarPointer;
 

@@ -11,7 +11,7 @@
 #include "options/options.h"
 #include "shell/commands.h"
 #include "shell/external.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

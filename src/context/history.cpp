@@ -8,7 +8,7 @@
 #include "input/prompt.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
-#include "kernel/country.h"
+#include "kernel/country/country.h"
 
 CountryInfo* cachedCountry = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 
 using kernel::FarPointer;
 

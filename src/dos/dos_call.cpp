@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "kernel/clock.h"
-#include "kernel/console.h"
-#include "kernel/country.h"
+#include "kernel/clock/clock.h"
+#include "kernel/console/console.h"
+#include "kernel/country/country.h"
+#include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
-#include "kernel/interrupts.h"
-#include "kernel/process.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
+#include "kernel/process/process.h"
 
 uint16_t dosLastError = 0;
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 
 using kernel::FarPointer;
 using kernel::Registers;

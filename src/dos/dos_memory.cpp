@@ -9,8 +9,8 @@
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/swap_mode.h"
-#include "kernel/arena.h"
-#include "kernel/console.h"
+#include "kernel/console/console.h"
+#include "kernel/memory/arena.h"
 
 ShellEndHandler shellEndHandler = nullptr;
 

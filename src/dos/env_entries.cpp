@@ -9,7 +9,7 @@
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
-#include "kernel/process.h"
+#include "kernel/process/process.h"
 
 uint16_t environmentPolicy = ENV_UPPER_MEMORY_FIRST;
 bool shellInitialising = true;

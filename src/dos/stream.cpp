@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "kernel/dos_errors.h"

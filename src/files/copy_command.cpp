@@ -3,7 +3,7 @@
 // widened to *.*, and the destination (the last group, or the current directory).
 #include <cstring>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/heap.h"
 #include "dos/near_strings.h"
 #include "files/copy.h"
@@ -11,7 +11,7 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 CopySwitches copySwitches;
 

@@ -3,7 +3,7 @@
 // line, binary ones in large blocks through DOS memory; an incomplete new file is removed.
 #include <cstring>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/heap.h"
@@ -11,8 +11,8 @@
 #include "dos/stream.h"
 #include "files/copy.h"
 #include "files/paths.h"
-#include "kernel/bios_data.h"
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/memory/bios_data.h"
 #include "messages/messages.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"

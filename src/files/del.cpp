@@ -11,7 +11,7 @@
 #include "shell/break.h"
 #include "shell/commands.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "commands/date_time.h"
 #include "dos/dos_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "files/file_commands.h"
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "shell/break.h"
+#include "text/date_time.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "files/file_commands.h"
 #include "messages/messages.h"
 #include "options/options.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 DirSettings dirSettings;
 bool dirSeparatorPending = false;

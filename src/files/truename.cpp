@@ -4,7 +4,7 @@
 #include "files/paths.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 uint16_t commandTruename(char* arguments) {
     // The text goes to DOS as it stands (no options, no quote removal), but for trailing

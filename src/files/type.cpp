@@ -1,12 +1,12 @@
 // TYPE: writes text files (or devices) to standard output line by line, up to the first
 // Ctrl-Z of each.
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "files/file_commands.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 uint16_t commandVol(char* arguments) {
     // The heading is DIR's; none of the last DIR's switches carry over.

@@ -115,6 +115,14 @@ bool applyPrinter(std::string_view value, HostOptions& options) {
     return true;
 }
 
+// Megabytes of memory above 1 MB.
+bool applyMemory(std::string_view value, HostOptions& options) {
+    unsigned megabytes;
+    if (!parseNumber(value, megabytes) || megabytes < 1 || megabytes > 1024) return false;
+    options.config.extendedMegabytes = megabytes;
+    return true;
+}
+
 bool applyExitErrorLevel(std::string_view, HostOptions& options) {
     options.exitWithErrorLevel = true;
     return true;
@@ -138,6 +146,7 @@ constexpr HostOption HOST_OPTIONS[] = {
     {"country", true, applyCountry},
     {"codepage", true, applyCodePage},
     {"printer", true, applyPrinter},
+    {"memory", true, applyMemory},
     {"exit-errorlevel", false, applyExitErrorLevel},
     {"help", false, applyHelp},
     {"version", false, applyVersion},

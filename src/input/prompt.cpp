@@ -4,13 +4,13 @@
 
 #include <cctype>
 
-#include "commands/date_time.h"
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "files/paths.h"
-#include "kernel/files.h"
+#include "kernel/files/files.h"
 #include "messages/messages.h"
+#include "text/date_time.h"
 
 namespace {
 

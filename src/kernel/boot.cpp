@@ -3,18 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "arena.h"
-#include "bios_data.h"
-#include "clock.h"
-#include "console.h"
-#include "country.h"
-#include "dos_data.h"
-#include "files.h"
-#include "filters.h"
-#include "handles.h"
-#include "interrupts.h"
-#include "machine.h"
-#include "process.h"
+#include "kernel/clock/clock.h"
+#include "kernel/console/console.h"
+#include "kernel/country/country.h"
+#include "kernel/cpu/interrupts.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
+#include "kernel/machine.h"
+#include "kernel/memory/arena.h"
+#include "kernel/memory/bios_data.h"
+#include "kernel/memory/dos_data.h"
+#include "kernel/memory/extended_memory.h"
+#include "kernel/memory/xms.h"
+#include "kernel/process/process.h"
+#include "kernel/services/native_services.h"
 
 namespace kernel {
 
@@ -38,9 +40,13 @@ const char* bootMachine(const MachineConfig& config) {
         return "unknown country or code page (countries 1, 31, 33, 34, 39, 41, 44, 45, 46, 47, "
                "49, 81, 358; code pages 437, 850)";
     initialiseInterrupts();
+    configureExtendedMemory(config.extendedMegabytes);
+    initialiseExtendedMemory();
+    initialiseXms();
+    initialiseSystemServices();
     initialiseConsole();
     if (const char* reason = initialiseDrives(config)) return reason;
-    initialiseFilters();
+    if (config.installSystemPrograms) config.installSystemPrograms();
     uint16_t psp = createShellProcess(config);
     if (!psp) return "no room in DOS memory for the shell's environment";
     initialiseStandardHandles(psp);

@@ -1,5 +1,5 @@
 // The one mapping from host errno values to the DOS error codes programs expect.
-#include "dos_errors.h"
+#include "kernel/dos_errors.h"
 
 #include <cerrno>
 

@@ -10,7 +10,7 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "input/line_editor.h"
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/shell_state.h"

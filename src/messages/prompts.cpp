@@ -4,7 +4,7 @@
 
 #include "dos/heap.h"
 #include "dos/stream.h"
-#include "kernel/console.h"
+#include "kernel/console/console.h"
 #include "messages/messages.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"

@@ -2,11 +2,11 @@
 // the choice of the file to read (COMSPEC, or its .SWP twin), and the shell-file test.
 #include <cstring>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/environment.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 #include "messages/resources.h"
 #include "shell/shell_state.h"
 

@@ -7,7 +7,7 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
-#include "kernel/console.h"
-#include "kernel/interrupts.h"
+#include "kernel/console/console.h"
+#include "kernel/cpu/interrupts.h"
 #include "messages/messages.h"
 #include "shell/shell_state.h"
 

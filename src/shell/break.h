@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 
 constexpr uint16_t BREAK_COMMAND = 0;      // a command's loop; asks only inside a batch file
 constexpr uint16_t BREAK_BATCH_LINE = 1;   // the batch reader, before each line

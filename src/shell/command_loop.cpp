@@ -8,19 +8,19 @@
 
 #include "batch/batch.h"
 #include "batch/for_loop.h"
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "input/prompt.h"
-#include "kernel/console.h"
+#include "kernel/console/console.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
 #include "shell/execute_line.h"
 #include "shell/expand.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "messages/messages.h"
 #include "shell/external.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
 #include "shell/startup.h"
+#include "text/splitters.h"
 
 namespace {
 

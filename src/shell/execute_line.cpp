@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
 #include "dos/stream.h"

@@ -13,7 +13,7 @@
 #include "input/prompt.h"
 #include "messages/messages.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

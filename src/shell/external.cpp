@@ -17,12 +17,12 @@
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "files/paths.h"
-#include "kernel/exec.h"
+#include "kernel/process/exec.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "dos/near_strings.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 int16_t savedStdin = -1;
 int16_t savedStdout = -1;

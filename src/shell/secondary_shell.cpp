@@ -18,9 +18,9 @@
 #include "dos/environment.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
-#include "kernel/clock.h"
-#include "kernel/console.h"
-#include "kernel/exec.h"
+#include "kernel/clock/clock.h"
+#include "kernel/console/console.h"
+#include "kernel/process/exec.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 

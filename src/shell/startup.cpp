@@ -17,8 +17,8 @@
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "files/paths.h"
-#include "kernel/interrupts.h"
-#include "kernel/process.h"
+#include "kernel/cpu/interrupts.h"
+#include "kernel/process/process.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "options/options.h"
@@ -26,7 +26,7 @@
 #include "shell/command_loop.h"
 #include "shell/commands.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 const char* const SHELL_VERSION = KELVASH_VERSION;
 

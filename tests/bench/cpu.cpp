@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/arena.h"
-#include "kernel/exec.h"
 #include "kernel/machine.h"
-#include "kernel/process.h"
+#include "kernel/memory/arena.h"
+#include "kernel/process/exec.h"
+#include "kernel/process/process.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;

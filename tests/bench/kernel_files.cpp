@@ -13,8 +13,8 @@
 #include <string>
 
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/console.h"
+#include "kernel/console/console.h"
 #include "kernel/dos_errors.h"
-#include "kernel/handles.h"
+#include "kernel/files/handles.h"
 #include "kernel/machine.h"
 
 using namespace kernel;

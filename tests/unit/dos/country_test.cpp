@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dos/country_info.h"
-#include "dos/far_memory.h"
 #include "dos/dos_call.h"
-#include "kernel/country.h"
+#include "dos/far_memory.h"
+#include "kernel/country/country.h"
 #include "machine_fixture.h"
 
 namespace {

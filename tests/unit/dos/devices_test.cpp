@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dos/devices.h"
+#include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/stream.h"
 #include "machine_fixture.h"

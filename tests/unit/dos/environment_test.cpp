@@ -10,9 +10,9 @@
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
 #include "dos/far_memory.h"
-#include "kernel/arena.h"
-#include "kernel/memory.h"
-#include "kernel/process.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/memory/arena.h"
+#include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 namespace {

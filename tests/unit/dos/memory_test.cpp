@@ -7,10 +7,10 @@
 
 #include "dos/dos_memory.h"
 #include "dos/swap_mode.h"
-#include "kernel/arena.h"
-#include "kernel/dos_data.h"
-#include "kernel/memory.h"
-#include "kernel/process.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/memory/arena.h"
+#include "kernel/memory/dos_data.h"
+#include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 namespace {

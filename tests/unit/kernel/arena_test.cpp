@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/arena.h"
-#include "kernel/dos_data.h"
 #include "kernel/dos_errors.h"
 #include "kernel/machine.h"
-#include "kernel/process.h"
+#include "kernel/memory/arena.h"
+#include "kernel/memory/dos_data.h"
+#include "kernel/process/process.h"
 
 using namespace kernel;
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "kernel/arena.h"
-#include "kernel/bios_data.h"
-#include "kernel/clock.h"
-#include "kernel/console.h"
-#include "kernel/country.h"
+#include "kernel/clock/clock.h"
+#include "kernel/console/console.h"
+#include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
-#include "kernel/handles.h"
+#include "kernel/files/handles.h"
 #include "kernel/machine.h"
-#include "kernel/process.h"
+#include "kernel/memory/arena.h"
+#include "kernel/memory/bios_data.h"
+#include "kernel/process/process.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;

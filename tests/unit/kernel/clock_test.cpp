@@ -6,9 +6,9 @@
 #include <ctime>
 #include <thread>
 
-#include "kernel/bios_data.h"
-#include "kernel/clock.h"
-#include "kernel/memory.h"
+#include "kernel/clock/clock.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/memory/bios_data.h"
 
 using namespace kernel;
 

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "kernel/arena.h"
-#include "kernel/console.h"
-#include "kernel/cpu.h"
-#include "kernel/devices.h"
-#include "kernel/critical_error.h"
+#include "kernel/console/console.h"
+#include "kernel/console/terminal.h"
+#include "kernel/cpu/cpu.h"
+#include "kernel/cpu/interrupts.h"
+#include "kernel/devices/critical_error.h"
+#include "kernel/devices/devices.h"
 #include "kernel/dos_errors.h"
-#include "kernel/exec.h"
-#include "kernel/handles.h"
-#include "kernel/interrupts.h"
-#include "kernel/process.h"
-#include "kernel/terminal.h"
+#include "kernel/files/handles.h"
+#include "kernel/memory/arena.h"
+#include "kernel/process/exec.h"
+#include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "kernel/country.h"
+#include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
-#include "kernel/memory.h"
+#include "kernel/memory/address_space.h"
 
 using namespace kernel;
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "kernel/critical_error.h"
+#include "kernel/cpu/interrupts.h"
+#include "kernel/devices/critical_error.h"
 #include "kernel/dos_errors.h"
-#include "kernel/interrupts.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

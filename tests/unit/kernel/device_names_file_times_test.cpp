@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/attributes.h"
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
+#include "kernel/files/attributes.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "kernel/arena.h"
-#include "kernel/dos_data.h"
+#include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
-#include "kernel/exec.h"
-#include "kernel/interrupts.h"
-#include "kernel/process.h"
+#include "kernel/memory/arena.h"
+#include "kernel/memory/dos_data.h"
+#include "kernel/process/exec.h"
+#include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
+#include "kernel/files/files.h"
 #include "machine_fixture.h"
 
 using namespace kernel;
@@ -177,9 +177,11 @@ TEST_F(FindTest, DeletingWhileSearchingSkipsNothing) {
 
 TEST_F(FindTest, SystemDriveListsItsFiles) {
     const uint8_t bytes[] = {0xCD, 0x20};
+    ASSERT_TRUE(registerSystemFile("MORE.COM", bytes));
     ASSERT_TRUE(registerSystemFile("SORT.COM", bytes));
-    // The boot puts the filters beside the shell; SORT.COM registered again replaces its own.
-    EXPECT_EQ(found("Z:\\*.*", 0x16), (Names{"COMMAND.COM", "FIND.COM", "MORE.COM", "SORT.COM"}));
+    // A file registered again under the same name replaces the first.
+    ASSERT_TRUE(registerSystemFile("SORT.COM", bytes));
+    EXPECT_EQ(found("Z:\\*.*", 0x16), (Names{"COMMAND.COM", "MORE.COM", "SORT.COM"}));
     EXPECT_EQ(found("Z:\\S*.COM", 0), Names{"SORT.COM"});
     FindRecord record;
     ASSERT_EQ(findFirst("Z:\\SORT.COM", 0, reinterpret_cast<uint8_t*>(&record)), DOS_OK);

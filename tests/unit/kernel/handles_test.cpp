@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/critical_error.h"
+#include "kernel/cpu/interrupts.h"
+#include "kernel/devices/critical_error.h"
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
-#include "kernel/interrupts.h"
-#include "kernel/process.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
+#include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

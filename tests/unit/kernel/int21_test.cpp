@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/arena.h"
+#include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/interrupts.h"
-#include "kernel/process.h"
+#include "kernel/files/files.h"
+#include "kernel/memory/arena.h"
+#include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/console.h"
-#include "kernel/country.h"
+#include "kernel/console/console.h"
+#include "kernel/console/terminal.h"
+#include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
-#include "kernel/terminal.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

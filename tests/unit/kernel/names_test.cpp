@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/country.h"
-#include "kernel/names.h"
+#include "kernel/country/country.h"
+#include "kernel/files/names.h"
 
 using namespace kernel;
 

@@ -17,11 +17,11 @@
 #include <thread>
 
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 #include "kernel/machine.h"
-#include "kernel/memory.h"
-#include "kernel/process.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/process/process.h"
 
 using namespace kernel;
 namespace fs = std::filesystem;

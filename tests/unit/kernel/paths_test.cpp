@@ -11,8 +11,8 @@
 #include <string>
 
 #include "kernel/dos_errors.h"
-#include "kernel/files.h"
-#include "kernel/handles.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 #include "machine_fixture.h"
 
 using namespace kernel;

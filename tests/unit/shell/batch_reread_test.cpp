@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "catalogue_machine.h"
 #include "dos/heap.h"
 #include "shell/shell_state.h"
-#include "catalogue_machine.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "batch/batch.h"
 #include "batch/batch_commands.h"
+#include "catalogue_machine.h"
 #include "dos/heap.h"
 #include "shell/shell_state.h"
-#include "catalogue_machine.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "commands/date_time.h"
+#include "catalogue_machine.h"
 #include "dos/country_info.h"
 #include "dos/heap.h"
-#include "kernel/clock.h"
-#include "kernel/country.h"
+#include "kernel/clock/clock.h"
+#include "kernel/country/country.h"
 #include "kernel/machine.h"
-#include "catalogue_machine.h"
+#include "text/date_time.h"
 
 namespace {
 

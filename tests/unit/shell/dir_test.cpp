@@ -9,9 +9,9 @@
 
 #include "dos/dos_memory.h"
 #include "file_commands_fixture.h"
-#include "kernel/bios_data.h"
-#include "kernel/files.h"
-#include "kernel/memory.h"
+#include "kernel/files/files.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/memory/bios_data.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "catalogue_machine.h"
 #include "context/context.h"
 #include "input/line_editor.h"
-#include "kernel/console.h"
+#include "kernel/console/console.h"
 #include "shell/break.h"
 
 namespace {

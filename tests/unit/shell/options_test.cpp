@@ -11,7 +11,7 @@
 #include "messages/resources.h"
 #include "options/options.h"
 #include "shell/shell_state.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "input/prompt.h"
-#include "kernel/clock.h"
+#include "kernel/clock/clock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "catalogue_machine.h"
 #include "dos/country_info.h"
 #include "dos/dos_call.h"
-#include "kernel/console.h"
+#include "kernel/console/console.h"
 #include "shell/commands.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "../dos/machine_fixture.h"
 #include "dos/heap.h"
-#include "shell/splitters.h"
+#include "text/splitters.h"
 
 namespace {
 

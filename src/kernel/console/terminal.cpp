@@ -1,0 +1,159 @@
+// The host terminal: raw mode on standard input and putting it back on every way out (normal
+// exit, fatal signals, crashes of the emulated program that take the process down), and the
+// signals the console listens to (SIGINT as Ctrl-Break, SIGWINCH for the screen size).
+#include "kernel/console/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kernel {
+
+volatile sig_atomic_t hostBreaks = 0;
+volatile sig_atomic_t windowResized = 0;
+volatile sig_atomic_t cursorShapeChanged = 0;
+
+namespace {
+
+bool terminalFd[3] = {};
+// The one terminal whose settings were changed (raw mode on standard input, or only the echo
+// of control characters on the screen) and how it was before.
+struct termios savedSettings;
+volatile sig_atomic_t rawModeOn = 0;      // settings of changedFd are changed
+volatile sig_atomic_t changedFd = -1;
+// A forked copy of the machine (a secondary shell run elsewhere) must not put the terminal
+// back under the process that still uses it.
+pid_t rawModeOwner = 0;
+bool handlersInstalled = false;
+
+// The cursor as the user had it (shape and visibility), reset along with the settings.
+constexpr char CURSOR_RESET[] = "\x1b[0 q\x1b[?25h";
+
+constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                 SIGABRT};
+
+void onFatalSignal(int signalNumber) {
+    leaveRawMode();
+    // Back to the default action and raise again, so the process ends the way it would have.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signalNumber);
+}
+
+void onInterrupt(int) { hostBreaks = hostBreaks + 1; }
+void onWindowChange(int) { windowResized = 1; }
+
+void atExit() { leaveRawMode(); }
+
+void handle(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+}  // namespace
+
+void detectTerminals() {
+    for (int fd = 0; fd < 3; ++fd) terminalFd[fd] = isatty(fd) == 1;
+}
+
+bool hostIsTerminal(int fd) { return fd >= 0 && fd < 3 && terminalFd[fd]; }
+
+namespace {
+
+// With the keys coming from a file or pipe, a Ctrl-C typed at the terminal still reaches us
+// as SIGINT, and the terminal echoes it as "^C" before the console prints its own. The
+// terminal's echo of control characters is turned off while we run. Only from the foreground
+// process group: changing a terminal's settings from the background would stop the process.
+void quietControlEcho() {
+    int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;
+    if (screen < 0 || tcgetpgrp(screen) != getpgrp()) return;
+    struct termios settings;
+    if (tcgetattr(screen, &settings) != 0 || !(settings.c_lflag & ECHOCTL)) return;
+    savedSettings = settings;
+    settings.c_lflag &= ~tcflag_t(ECHOCTL);
+    if (tcsetattr(screen, TCSANOW, &settings) != 0) return;
+    changedFd = screen;
+    rawModeOn = 1;
+    rawModeOwner = getpid();
+}
+
+}  // namespace
+
+bool enterRawMode() {
+    if (rawModeOn) return changedFd == HOST_INPUT;
+    if (!terminalFd[HOST_INPUT]) {
+        quietControlEcho();
+        return false;
+    }
+    if (tcgetattr(HOST_INPUT, &savedSettings) != 0) return false;
+    struct termios raw = savedSettings;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~OPOST;
+    // Ctrl-C stays a signal (and nothing typed ahead is flushed by it): only a signal reaches
+    // a program that loops without calling DOS; the keyboard turns it into key 3 all the same.
+    // The other signal keys are plain keys.
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG | NOFLSH;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VINTR] = 3;
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(HOST_INPUT, TCSANOW, &raw) != 0) return false;
+    changedFd = HOST_INPUT;
+    rawModeOn = 1;
+    rawModeOwner = getpid();
+    return true;
+}
+
+void leaveRawMode() {
+    if (!rawModeOn || getpid() != rawModeOwner) return;
+    rawModeOn = 0;
+    // Put back even when the process was moved to the background meanwhile (SIGTTOU would
+    // stop it at its very end otherwise).
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    tcsetattr(changedFd, TCSANOW, &savedSettings);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    int screen = terminalFd[HOST_OUTPUT] ? HOST_OUTPUT : terminalFd[HOST_ERROR] ? HOST_ERROR : -1;
+    if (screen >= 0 && cursorShapeChanged) {
+        ssize_t ignored = write(screen, CURSOR_RESET, sizeof CURSOR_RESET - 1);
+        (void)ignored;
+    }
+}
+
+void installConsoleSignalHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    std::atexit(atExit);
+    for (int signalNumber : FATAL_SIGNALS) handle(signalNumber, onFatalSignal, SA_NODEFER);
+    // No SA_RESTART: a read waiting for keys comes back, so the break is seen at once.
+    handle(SIGINT, onInterrupt, 0);
+    handle(SIGWINCH, onWindowChange, SA_RESTART);
+}
+
+bool terminalWindowSize(int fd, uint16_t& columns, uint16_t& rows) {
+    struct winsize size = {};
+    if (!hostIsTerminal(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
+    if (size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+}  // namespace kernel

@@ -1,0 +1,75 @@
+// The x86 engine: one Unicorn instance in 16-bit real mode over the kernel's memory, reused
+// for every program. Kernel-internal: the interrupt layer and EXEC drive it.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/memory/address_space.h"
+
+namespace kernel {
+
+// Why a run of the CPU came back.
+enum class RunEnd : uint8_t {
+    Stopped,        // stopCpu(): a program ended, or an outer level is unwinding
+    Returned,       // an interrupt raised from native code came back to its sentinel
+    Fault,          // invalid opcode, halt with interrupts off, wild jump (message printed)
+    Break,          // host SIGINT arrived while code ran
+};
+
+// Opens the engine and maps `memory`. False when the engine cannot be opened.
+bool initialiseCpu();
+
+// Registers of the running code (only meaningful while code runs, i.e. inside a service).
+void readCpuRegisters(Registers& registers);
+// Writes them back; CS:IP only when they differ from the engine's (which restarts decoding).
+void writeCpuRegisters(const Registers& registers);
+
+// Runs from `registers` (CS:IP the entry) until something ends the run. Levels nest: a
+// service called from running code may run the CPU again. The registers are the state at the
+// end. The level's previous engine state is the caller's to keep (saveCpuState).
+RunEnd runCpu(Registers& registers);
+// Ends the innermost run after the current instruction or service.
+void stopCpu();
+// Tells the innermost run that its sentinel was reached.
+void returnFromRun();
+// Run levels active (0: native code with no program or handler in the CPU).
+int cpuDepth();
+
+// The engine's whole state, saved around a nested run that must not disturb it.
+struct CpuState;
+CpuState* saveCpuState();
+void restoreCpuState(CpuState* state);   // frees it
+
+// The engine's view of memory: conventional memory, the 64 KB above 1 MB as the A20 gate has
+// it (the HMA's bytes, or conventional memory's first 64 KB again), extended memory up to
+// memoryTop(). Both only record the wish while the engine is not open.
+void mapCpuMemory();
+void setCpuA20(bool enabled);
+
+// The full 32-bit general registers, for services that answer in them (XMS 3.0).
+enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx };
+uint32_t readCpuRegister32(Register32 which);
+void writeCpuRegister32(Register32 which, uint32_t value);
+
+// Code written into memory after it may have run: drop its translations.
+void invalidateCode(uint32_t begin, uint32_t end);
+
+// A fault found by a service (a jump into the vector table or free ROM): the innermost run
+// ends as a fault and `what` is printed with the address.
+void faultCpu(const char* what);
+
+// Ending a program: every run at level `level` or deeper stops at once (the run that started
+// the program and everything nested in it); clearUnwind once that run has come back.
+void unwindFrom(int level);
+void clearUnwind();
+bool unwinding();   // the innermost run is to stop
+
+}  // namespace kernel
+
+namespace kernel {
+
+// Served by the interrupt layer (interrupts.cpp) from the engine's hook: an INT n executed by
+// running code. `instruction` is the linear address of the INT instruction.
+void serviceCpuInterrupt(uint8_t number, uint32_t instruction);
+
+}  // namespace kernel

@@ -1,0 +1,69 @@
+// Interrupts: the vector table, native handlers behind ROM stubs, and raising an interrupt
+// that a program may have hooked. INT 21h's register dispatcher is here too.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/machine.h"
+#include "kernel/memory/address_space.h"
+
+namespace kernel {
+
+using NativeHandler = void (*)(Registers& registers);
+
+// ROM layout (segment ROM_SEGMENT): the native stubs from offset 0 (4 bytes each: INT marker,
+// IRET, NOP), the sentinel an interrupt raised from native code returns to, 16 constant data
+// bytes (zero words, a media byte), and the stack that native code's interrupts run on while
+// no program is in the CPU. Code reaching the ROM anywhere else is a wild jump. F000:8000 and
+// above are free for other parts; F000:C000 holds the far entries (below), F000:E6F5 the BIOS
+// configuration table (INT 15h C0h).
+constexpr uint16_t ROM_STUB_OFFSET = 0x0000;
+constexpr uint16_t ROM_STUB_SIZE = 4;
+constexpr uint16_t ROM_STUB_COUNT = 256;
+constexpr uint16_t ROM_SENTINEL_OFFSET = ROM_STUB_OFFSET + ROM_STUB_SIZE * ROM_STUB_COUNT;
+constexpr uint16_t ROM_CONSTANT_OFFSET = ROM_SENTINEL_OFFSET + ROM_STUB_SIZE;  // 16 data bytes
+constexpr uint16_t ROM_STACK_BOTTOM = 0x1000;
+constexpr uint16_t ROM_STACK_TOP = 0x8000;
+
+// A ROM stub that runs `handler` natively when reached (by the CPU or by raiseInterrupt).
+// The same handler installed twice gets the same stub. A null pointer when the stubs are used up.
+FarPointer installNativeHandler(NativeHandler handler);
+// The native handler behind `target`, or nullptr when it is not a native stub.
+NativeHandler nativeHandlerAt(FarPointer target);
+
+// Far entries: ROM code that a program reaches with a far CALL (the XMS driver's entry, the
+// DPMI mode switch) and that runs `handler` natively, then returns with RETF. Each begins
+// with a short jump over three NOPs, as such entries do, so that a program may hook it by
+// patching a far jump over the first five bytes. A null pointer when they are used up.
+constexpr uint16_t ROM_FAR_ENTRY_OFFSET = 0xC000;
+constexpr uint16_t ROM_FAR_ENTRY_SIZE = 8;
+constexpr uint16_t ROM_FAR_ENTRY_COUNT = 64;
+FarPointer installNativeFarEntry(NativeHandler handler);
+
+FarPointer getVector(uint8_t number);               // 35h
+void setVector(uint8_t number, FarPointer target);  // 25h
+
+// Calls whatever vector `number` points at with `registers` and returns after its IRET:
+// native stubs run directly, anything else runs in the CPU (on the running program's stack,
+// or the ROM stack when no program runs and `registers` gives SS:SP 0:0). The registers come
+// back as the handler left them, with SS:SP as given.
+void raiseInterrupt(uint8_t number, Registers& registers);
+
+// Raises INT 23h as DOS does on Ctrl-Break. True when the handler asks to end the running
+// program: a native handler that sets carry (the default one does), or a handler in the CPU
+// that ends with a plain far return (RETF, the flags left on the stack) and carry set. A
+// handler that ends with IRET lets the program go on.
+bool raiseBreakInterrupt();
+
+// The INT 21h register dispatcher: every DOS service the kernel offers. Unknown functions
+// answer carry set with error 1.
+void int21(Registers& registers);
+
+// INT 2Fh, the multiplex interrupt's own answers (nothing is installed: AL stays 0).
+void int2f(Registers& registers);
+
+// Boot: the ROM stubs, the vector table, and the CPU engine over `memory`. False when the
+// engine cannot be opened.
+bool initialiseInterrupts();
+
+}  // namespace kernel
