@@ -1,4 +1,4 @@
-; OUTSIDE.COM: prints "before", then reads a dword 15 MB above the start of memory through a
+; OUTSIDE.COM: prints "before", then reads a dword at 3.75 GB through a
 ; 32-bit address, which the machine does not have.
         cpu 386
         org 100h
@@ -8,7 +8,7 @@ start:
         int 21h
         xor ax, ax
         mov ds, ax
-        mov ebx, 0F00000h
+        mov ebx, 0F0000000h
         mov eax, [ebx]
         mov ax, 4C00h
         int 21h
