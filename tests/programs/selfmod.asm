@@ -9,6 +9,7 @@ start:
         call unpack_and_run
         call copy_over_running
         call store_across_bitmap_word
+        call read_over_code
         mov ax, 4C00h
         int 21h
 
@@ -128,5 +129,49 @@ text_unpack:    db 'unpacked code: $'
 word_one:       db 'one $'
 text_copy:      db 'REP MOVSB over running code: $'
 text_word:      db 'store reaching into code: $'
+text_read:      db 'code read from a file: $'
+overlay_name:   db 'OVERLAY.BIN', 0
+
+; A routine runs, then a file holding another is read over it with 3Fh (as overlays are).
+read_over_code:
+        mov dx, text_read
+        call print_dollar
+        mov si, routine_old
+        mov di, overlay
+        mov cx, 7
+        rep movsb
+        call overlay
+        mov ah, 3Ch                     ; the new routine into OVERLAY.BIN
+        xor cx, cx
+        mov dx, overlay_name
+        int 21h
+        mov bx, ax
+        mov ah, 40h
+        mov cx, 7
+        mov dx, routine_new
+        int 21h
+        mov ah, 3Eh
+        int 21h
+        mov ax, 3D00h
+        mov dx, overlay_name
+        int 21h
+        mov bx, ax
+        mov ah, 3Fh
+        mov cx, 7
+        mov dx, overlay
+        int 21h
+        mov ah, 3Eh
+        int 21h
+        call overlay
+        mov ah, 41h
+        mov dx, overlay_name
+        int 21h
+        jmp print_crlf
+routine_old:                            ; mov ah, 02h / mov dl, 'o' / int 21h / ret
+        db 0B4h, 02h, 0B2h, 'o', 0CDh, 21h, 0C3h
+routine_new:
+        db 0B4h, 02h, 0B2h, 'n', 0CDh, 21h, 0C3h
+overlay:
+        times 8 db 0C3h
 
 %include "dos.inc"
