@@ -146,7 +146,8 @@ uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16
         uint16_t got = 0;
         if (readHandle(handle, out, size, got) != DOS_OK || got == 0) return 1;
         // Records read over translated code (an overlay) must run in their new form.
-        invalidateCode(linearAddress(dta.segment, offset), linearAddress(dta.segment, offset) + size);
+        uint32_t at = linearAddress(dta.segment, offset);
+        invalidateCode(at, at + size);
         ++done;
         if (got < size) {
             std::memset(out + got, 0, size - got);
