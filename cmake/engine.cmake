@@ -70,14 +70,20 @@ if(engine_tarball)
       -DUNICORN_INSTALL=OFF
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${engine_library})
-  # A changed patch extracts the tarball afresh and applies them all again.
-  ExternalProject_Add_StepDependencies(unicorn_engine download ${ENGINE_PATCHES})
+  # A patch changed, added or removed extracts the tarball afresh and applies them all again:
+  # the list of their hashes is rewritten only when it changes.
+  set(patch_hashes "")
+  foreach(patch ${ENGINE_PATCHES})
+    file(SHA256 ${patch} hash)
+    string(APPEND patch_hashes "${hash} ${patch}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${engine_dir}/patches.list CONTENT "${patch_hashes}")
+  ExternalProject_Add_StepDependencies(unicorn_engine download ${engine_dir}/patches.list
+    ${ENGINE_PATCHES})
   find_package(Threads REQUIRED)
-  file(MAKE_DIRECTORY ${engine_dir}/source/include)
   add_dependencies(kelvash_engine unicorn_engine)
   target_include_directories(kelvash_engine INTERFACE ${engine_dir}/source/include)
   target_link_libraries(kelvash_engine INTERFACE ${engine_library} Threads::Threads m)
-  target_compile_definitions(kelvash_engine INTERFACE KELVASH_ENGINE_PATCHED=1)
 else()
   message(STATUS "Engine: no Unicorn ${ENGINE_VERSION} tarball found or downloadable; "
                  "linking the system's engine (slower, same behaviour)")
