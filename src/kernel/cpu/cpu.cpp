@@ -26,6 +26,8 @@ namespace {
 
 uc_engine* engine = nullptr;
 
+constexpr uint32_t CODE_BUFFER_SIZE = 8u << 20;
+
 // One entry per active run; Unicorn allows 64 nested starts, keep a margin for raises.
 constexpr int MAX_DEPTH = 48;
 
@@ -136,6 +138,16 @@ bool serveHostBreak() {
     bool counted = previousSigint.sa_handler != SIG_DFL && previousSigint.sa_handler != SIG_IGN;
     if (counted) return checkCtrlBreak(true);
     return raiseBreakInterrupt() && terminateProgram(0, EXIT_CTRL_BREAK);
+}
+
+const char* engineErrorText(uc_err error) {
+    switch (error) {
+    case UC_ERR_INSN_INVALID: return "Invalid opcode";
+    case UC_ERR_READ_UNMAPPED:
+    case UC_ERR_WRITE_UNMAPPED:
+    case UC_ERR_FETCH_UNMAPPED: return "Memory access beyond the machine's memory";
+    default: return uc_strerror(error);
+    }
 }
 
 void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
@@ -301,6 +313,11 @@ bool cpuSupportsDpmi() {
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
+#ifdef uc_ctl_set_tcg_buffer_size
+    // A fixed buffer for translated code, flushed when full: code that rewrites itself for
+    // ever would otherwise grow the process without bound.
+    uc_ctl_set_tcg_buffer_size(engine, CODE_BUFFER_SIZE);
+#endif
     if (uc_mem_map_ptr(engine, 0, ONE_MEGABYTE, UC_PROT_ALL, memory) != UC_ERR_OK ||
         !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
         uc_close(engine);
@@ -372,8 +389,8 @@ RunEnd runCpu(Registers& registers) {
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
-            if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
-                                                                      : uc_strerror(error);
+            // Whatever the engine fails with ends the program, never the shell.
+            if (!faultText) faultText = engineErrorText(error);
             reportFault(registers);
             end = RunEnd::Fault;
             break;
