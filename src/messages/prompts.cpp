@@ -14,6 +14,13 @@ namespace {
 constexpr uint16_t KEY_CTRL_C = 3;
 constexpr uint16_t EXTENDED_KEY = 256;
 
+// A question goes where standard output goes, except when that is the screen of captured
+// output: an answer cannot come from a log, and the log stays clean (standard error then).
+Stream* questionStream() {
+    return kernel::questionsGoToError() && kernel::standardOutputIsScreen() ? standardError
+                                                                            : standardOutput;
+}
+
 }  // namespace
 
 uint16_t readKey() {
@@ -28,9 +35,10 @@ uint16_t readKey() {
 
 uint16_t readPromptKey() {
     uint16_t key = readKey();
-    streamPutChar(key >= 32 && key <= 126 ? int(key) : ' ', standardOutput);
-    streamPutChar('\b', standardOutput);
-    streamFlush(standardOutput);
+    Stream* out = questionStream();
+    streamPutChar(key >= 32 && key <= 126 ? int(key) : ' ', out);
+    streamPutChar('\b', out);
+    streamFlush(out);
     if (checkBreak(BREAK_COMMAND)) return KEY_CTRL_C;
     return key;
 }
@@ -63,13 +71,15 @@ PromptAnswer askUser(uint16_t id, ...) {
     const char* question = nullptr;
     char* prompt = splitPromptMessage(id, &question);
     if (!prompt) return PromptAnswer::None;
+    Stream* out = questionStream();
+    streamFlush(standardOutput);
     if (*question) {
         va_list arguments;
         va_start(arguments, id);
-        streamVprintf(standardOutput, question, arguments);
+        streamVprintf(out, question, arguments);
         va_end(arguments);
     }
-    streamFlush(standardOutput);
+    streamFlush(out);
     PromptAnswer answer;
     for (;;) {
         uint16_t key = readPromptKey();
@@ -77,8 +87,8 @@ PromptAnswer askUser(uint16_t id, ...) {
         if (answer != PromptAnswer::None) break;
         soundBeep();
     }
-    streamPutChar('\n', standardOutput);
-    streamFlush(standardOutput);
+    streamPutChar('\n', out);
+    streamFlush(out);
     heapFree(prompt);
     return answer;
 }

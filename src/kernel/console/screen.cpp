@@ -1,300 +1,512 @@
-// The screen: console output with a cursor model. On a terminal the code page becomes UTF-8,
-// the BIOS cursor becomes terminal cursor movement, and writing the last column wraps at once
-// as the PC does. Elsewhere the bytes go out unchanged and only the model moves, so that
-// column arithmetic still works. The model is kept in the BIOS data area too.
+// The screen: teletype output on the cells in DOS memory and on the host. At a terminal, text
+// scrolls as a line-mode program's does (code page as UTF-8, a bare LF shown as a line end)
+// until a program takes the screen; then the alternate buffer shows the cells, and when the
+// shell gets the screen back the line-mode screen returns with what the program left on it.
+// Without a terminal the exact bytes go out and rows written directly follow once complete.
+#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <cstring>
 
 #include "kernel/console/console.h"
+#include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
-#include "kernel/country/country.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
 namespace kernel {
+
+Screen screen;
+uint8_t shownCells[VIDEO_BYTES];
+bool rowTouched[256];
+
 namespace {
 
-struct Screen {
-    int fd = HOST_ERROR;       // where the screen is
-    bool terminal = false;
-    uint16_t columns = 80, rows = 25;
-    uint16_t row = 0, column = 0;
-    uint8_t cursorStart = 6, cursorEnd = 7;
-    uint8_t escape = 0;        // passing an escape sequence through: 1 after ESC, 2 in CSI
-};
-Screen screen;
+// How often the full-screen view is drawn at most while the cells keep changing.
+constexpr int64_t RENDER_INTERVAL_MS = 33;
 
-// The PC's pictures for the control characters 01h-1Fh and 7Fh (alike in 437 and 850).
-constexpr uint16_t CONTROL_GLYPHS[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-};
-constexpr uint16_t DELETE_GLYPH = 0x2302;
+uint8_t lineScreen[VIDEO_BYTES];   // the line-mode screen while the full-screen view is up
 
-// Output gathered for one write.
-struct OutputBuffer {
-    char bytes[1024];
-    size_t used = 0;
-    int fd;
-};
-
-void flush(OutputBuffer& out) {
-    size_t done = 0;
-    while (done < out.used) {
-        ssize_t n = write(out.fd, out.bytes + done, out.used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
+void blank(uint8_t* cells, uint32_t bytes) {
+    for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = BLANK_ATTRIBUTE;
     }
-    out.used = 0;
 }
 
-void put(OutputBuffer& out, const char* text, size_t length) {
-    if (out.used + length > sizeof out.bytes) flush(out);
-    for (size_t i = 0; i < length; ++i) out.bytes[out.used++] = text[i];
-}
-void putByte(OutputBuffer& out, uint8_t byte) { put(out, reinterpret_cast<char*>(&byte), 1); }
-
-void putUtf8(OutputBuffer& out, uint32_t c) {
-    char b[4];
-    size_t n;
-    if (c < 0x80) { b[0] = char(c); n = 1; }
-    else if (c < 0x800) { b[0] = char(0xC0 | c >> 6); b[1] = char(0x80 | (c & 0x3F)); n = 2; }
-    else if (c < 0x10000) {
-        b[0] = char(0xE0 | c >> 12); b[1] = char(0x80 | ((c >> 6) & 0x3F));
-        b[2] = char(0x80 | (c & 0x3F)); n = 3;
-    } else {
-        b[0] = char(0xF0 | c >> 18); b[1] = char(0x80 | ((c >> 12) & 0x3F));
-        b[2] = char(0x80 | ((c >> 6) & 0x3F)); b[3] = char(0x80 | (c & 0x3F)); n = 4;
-    }
-    put(out, b, n);
-}
-
-void putSequence(OutputBuffer& out, const char* format, unsigned a, unsigned b = 0) {
-    char text[32];
-    int n = std::snprintf(text, sizeof text, format, a, b);
-    if (n > 0) put(out, text, size_t(n));
-}
-
-void recordCursor() {
-    if (memory) setBiosCursor(uint8_t(screen.row), uint8_t(screen.column));
-}
-
-void refreshSize() {
-    uint16_t columns = 80, rows = 25;
-    if (screen.terminal) terminalWindowSize(screen.fd, columns, rows);
-    screen.columns = columns;
-    screen.rows = rows > 255 ? 255 : rows;
-    if (screen.row >= screen.rows) screen.row = uint16_t(screen.rows - 1);
-    if (screen.column >= screen.columns) screen.column = uint16_t(screen.columns - 1);
-    if (memory) setBiosScreenSize(screen.columns, screen.rows);
-}
-
-void checkResize() {
-    if (!windowResized) return;
-    windowResized = 0;
-    refreshSize();
+uint8_t* cursorCell() {
+    uint8_t* cells = screenCells();
+    return cells ? cells + (uint32_t(screen.row) * textScreen.columns + screen.column) * 2 : nullptr;
 }
 
 void lineFeed() {
-    if (screen.row + 1 < screen.rows) ++screen.row;
+    if (screen.row + 1 < textScreen.rows) {
+        ++screen.row;
+        return;
+    }
+    uint8_t* cell = cursorCell();
+    uint8_t attribute = cell ? cell[1] : BLANK_ATTRIBUTE;
+    scrollActive(true, 1, attribute, 0, 0, uint16_t(textScreen.rows - 1),
+                 uint16_t(textScreen.columns - 1));
 }
 
-// Moves the model past one displayed character; on a terminal the wrap is made at once.
-void advance(OutputBuffer* out) {
-    if (++screen.column < screen.columns) return;
+// Rows that differ from what was last looked at are the program's; the look is renewed.
+void markTouchedRows() {
+    uint8_t* cells = screenCells();
+    if (!cells) return;
+    size_t width = size_t(textScreen.columns) * 2;
+    for (uint16_t r = 0; r < textScreen.rows; ++r) {
+        size_t at = r * width;
+        if (std::memcmp(cells + at, shownCells + at, width) != 0) {
+            rowTouched[r] = true;
+            std::memcpy(shownCells + at, cells + at, width);
+        }
+    }
+}
+
+bool cellsChanged() {
+    uint8_t* cells = screenCells();
+    return cells && std::memcmp(cells, shownCells, pageBytes()) != 0;
+}
+
+bool rowBlank(const uint8_t* row) {
+    for (uint16_t c = 0; c < textScreen.columns; ++c)
+        if (row[c * 2] != ' ' && row[c * 2] != 0) return false;
+    return true;
+}
+
+// Back to line mode: the line-mode screen as it was, then what the program left in the rows it
+// wrote, as text (rows it left blank are not repeated). `lineCells` is the line-mode screen.
+void returnToLines(bool fromFullView, const uint8_t* lineCells) {
+    uint8_t* cells = screenCells();
+    static uint8_t left[VIDEO_BYTES];
+    uint16_t leftRows = 0, leftColumns = textScreen.columns;
+    if (cells) {
+        for (uint16_t r = 0; r < textScreen.rows; ++r) {
+            const uint8_t* row = cells + uint32_t(r) * leftColumns * 2;
+            if (!rowTouched[r] || rowBlank(row)) continue;
+            std::memcpy(left + uint32_t(leftRows++) * leftColumns * 2, row, leftColumns * 2u);
+        }
+    }
+    if (fromFullView) leaveRenderedView();
+    screen.view = ScreenView::Lines;
+    if (textScreen.mode != 2 && textScreen.mode != 3 && textScreen.mode != 7) textScreen.mode = 3;
+    textScreen.programGeometry = false;
+    if (memory) {
+        writeByte(BIOS_DATA_SEGMENT, BIOS_VIDEO_MODE, textScreen.mode);
+        writeByte(BIOS_DATA_SEGMENT, BIOS_ACTIVE_PAGE, 0);
+        writeWord(BIOS_DATA_SEGMENT, BIOS_PAGE_OFFSET, 0);
+    }
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    bool sameSize = !fromFullView || (columns == screen.lineColumns && rows == screen.lineRows);
+    if (fromFullView) {
+        setTextGeometry(columns, rows);
+        screen.row = screen.lineRow < textScreen.rows ? screen.lineRow : uint16_t(textScreen.rows - 1);
+        screen.column = screen.lineColumn < textScreen.columns ? screen.lineColumn : 0;
+    }
+    cells = screenCells();
+    if (cells) {
+        if (sameSize) std::memmove(cells, lineCells, pageBytes());
+        else blank(cells, pageBytes());
+    }
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    if (leftRows > 0) {
+        HostOutput out;
+        out.fd = screen.fd;
+        if (screen.column != 0) {
+            hostPut(out, "\r\n", 2);
+            screen.column = 0;
+            lineFeed();
+        }
+        uint16_t width = textScreen.columns < leftColumns ? textScreen.columns : leftColumns;
+        for (uint16_t r = 0; r < leftRows; ++r) {
+            const uint8_t* row = left + uint32_t(r) * leftColumns * 2;
+            putRowText(out, row, width);
+            hostPut(out, "\r\n", 2);
+            // The cells follow the text as line-mode output would move them.
+            if (cells) {
+                uint8_t* to = cells + uint32_t(screen.row) * textScreen.columns * 2;
+                blank(to, textScreen.columns * 2u);
+                for (uint16_t c = 0; c < width; ++c) to[c * 2] = row[c * 2];
+            }
+            lineFeed();
+        }
+        hostFlush(out);
+    }
+    if (cells) std::memcpy(shownCells, cells, pageBytes());
+    pushCursor();
+}
+
+}  // namespace
+
+int64_t monotonicMilliseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void terminalGeometry(uint16_t& columns, uint16_t& rows) {
+    columns = 80;
+    rows = 25;
+    if (screen.terminal) terminalWindowSize(screen.fd, columns, rows);
+}
+
+void pullCursor() {
+    if (!memory) return;
+    uint8_t row, column;
+    biosCursorOf(activePage(), row, column);
+    screen.cursorOutside = row >= textScreen.rows || column >= textScreen.columns;
+    if (!screen.cursorOutside) {
+        screen.row = row;
+        screen.column = column;
+    }
+}
+
+void pushCursor() {
+    if (screen.cursorOutside) return;
+    setBiosCursorOf(activePage(), uint8_t(screen.row), uint8_t(screen.column));
+}
+
+void scrollActive(bool up, uint16_t lines, uint8_t attribute, uint16_t top, uint16_t left,
+                  uint16_t bottom, uint16_t right) {
+    scrollCells(screenCells(), up, lines, attribute, top, left, bottom, right);
+    if (screen.view != ScreenView::Full) return;
+    // What was looked at moves with the cells, and so do the marks of the rows written.
+    scrollCells(shownCells, up, lines, attribute, top, left, bottom, right);
+    if (bottom >= textScreen.rows) bottom = uint16_t(textScreen.rows - 1);
+    bool fullWidth = left == 0 && right + 1 >= textScreen.columns;
+    uint16_t height = uint16_t(bottom - top + 1);
+    if (!fullWidth || lines == 0 || lines >= height) {
+        for (uint16_t r = top; r <= bottom; ++r) rowTouched[r] = true;
+        return;
+    }
+    if (up) {
+        for (uint16_t r = top; r + lines <= bottom; ++r) rowTouched[r] = rowTouched[r + lines];
+        for (uint16_t r = uint16_t(bottom - lines + 1); r <= bottom; ++r) rowTouched[r] = false;
+    } else {
+        for (uint16_t r = bottom; r >= top + lines; --r) rowTouched[r] = rowTouched[r - lines];
+        for (uint16_t r = top; r < top + lines; ++r) rowTouched[r] = false;
+    }
+}
+
+void teletypeCell(uint8_t ch) {
+    switch (ch) {
+    case '\a':
+        return;
+    case '\b':
+        if (screen.column > 0) --screen.column;
+        return;
+    case '\r':
+        screen.column = 0;
+        return;
+    case '\n':
+        lineFeed();
+        return;
+    default:
+        break;
+    }
+    if (uint8_t* cell = cursorCell()) cell[0] = ch;
+    if (++screen.column < textScreen.columns) return;
     screen.column = 0;
     lineFeed();
-    if (out) put(*out, "\r\n", 2);
 }
+
+void screenSync() {
+    pullCursor();
+    switch (screen.view) {
+    case ScreenView::Lines:
+        if (cellsChanged()) screenTakeOver();
+        break;
+    case ScreenView::Full:
+        markTouchedRows();
+        break;
+    case ScreenView::Captured:
+        if (cellsChanged()) {
+            writeChangedRows(screen.fd, shownCells);
+            screen.captureRow = 0xFFFF;
+            screen.captureColumn = 0;
+        }
+        break;
+    }
+}
+
+void screenSettle() {
+    pushCursor();
+    if (screen.view == ScreenView::Full) {
+        markTouchedRows();
+        if (monotonicMilliseconds() - screen.lastRender >= RENDER_INTERVAL_MS) renderScreen(false);
+        return;
+    }
+    if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
+}
+
+void screenTakeOver() {
+    if (screen.view != ScreenView::Lines) return;
+    std::memcpy(lineScreen, shownCells, pageBytes());
+    screen.lineRow = screen.row;
+    screen.lineColumn = screen.column;
+    screen.lineColumns = textScreen.columns;
+    screen.lineRows = textScreen.rows;
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    markTouchedRows();
+    screen.view = ScreenView::Full;
+    enterRenderedView(screen.fd);
+    renderScreen(true);
+    startScreenTicks();
+}
+
+void initialiseScreen() {
+    detectTerminals();
+    screen = Screen{};
+    textScreen = TextScreen{};
+    screen.fd = HOST_OUTPUT;
+    screen.terminal = hostIsTerminal(HOST_OUTPUT);
+    screen.view = screen.terminal ? ScreenView::Lines : ScreenView::Captured;
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    setTextGeometry(columns, rows);
+    if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
+    blank(shownCells, sizeof shownCells);
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    if (screen.terminal) {
+        uint16_t row, column;
+        if (askTerminalCursor(screen.fd, row, column)) {
+            screen.row = row < textScreen.rows ? row : uint16_t(textScreen.rows - 1);
+            screen.column = column < textScreen.columns ? column : uint16_t(textScreen.columns - 1);
+        }
+        startScreenTicks();
+    }
+    pushCursor();
+}
+
+// A changed terminal size: line mode takes it as the screen's; the full view moves its window.
+void checkResize() {
+    if (!windowResized) return;
+    windowResized = 0;
+    if (screen.view == ScreenView::Full) {
+        renderResized();
+        return;
+    }
+    if (!screen.terminal || textScreen.programGeometry) return;
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    if (columns == textScreen.columns && rows == textScreen.rows) return;
+    setTextGeometry(columns, rows);
+    if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
+    blank(shownCells, sizeof shownCells);
+    if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
+    if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
+    pushCursor();
+}
+
+namespace {
 
 int screenFdFor(int hostFd) {
     return hostFd == HOST_OUTPUT || hostFd == HOST_ERROR ? hostFd : screen.fd;
 }
 
-// BIOS colours are in the order black, blue, green, cyan, red, magenta, brown, white.
-constexpr uint8_t ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void putColours(OutputBuffer& out, uint8_t attribute) {
-    if (attribute == 0x07) {
-        put(out, "\x1b[0m", 4);
+// Line mode: the character as the terminal shows it, with the model and cells following.
+void lineModeChar(HostOutput& out, uint8_t ch) {
+    if (screen.escape) {
+        // An escape sequence for the terminal passes through and takes no room.
+        hostPutByte(out, ch);
+        if (screen.escape == 1) screen.escape = ch == '[' ? 2 : 0;
+        else if (ch >= 0x40 && ch <= 0x7E) screen.escape = 0;
         return;
     }
-    unsigned foreground = ANSI_COLOUR[attribute & 7] + ((attribute & 8) ? 90 : 30);
-    unsigned background = ANSI_COLOUR[(attribute >> 4) & 7] + 40;
-    putSequence(out, "\x1b[0;%u;%um", foreground, background);
+    bool afterReturn = screen.afterCarriageReturn;
+    screen.afterCarriageReturn = ch == '\r';
+    switch (ch) {
+    case 0x1B:
+        hostPutByte(out, ch);
+        screen.escape = 1;
+        return;
+    case '\n':
+        // The terminal is in raw mode: a bare LF would go down without going back (Linux text
+        // would come out as a staircase), so it is shown as the line end it is meant as.
+        if (!afterReturn) {
+            hostPutByte(out, '\r');
+            screen.column = 0;
+        }
+        hostPutByte(out, ch);
+        lineFeed();
+        return;
+    case '\t': {
+        uint16_t next = uint16_t((screen.column / 8 + 1) * 8);
+        if (next >= textScreen.columns) next = uint16_t(textScreen.columns - 1);
+        hostPutByte(out, ch);
+        screen.column = next;
+        return;
+    }
+    case '\a': case '\b': case '\r':
+        hostPutByte(out, ch);
+        teletypeCell(ch);
+        return;
+    default:
+        break;
+    }
+    hostPutUtf8(out, glyphOf(ch));
+    uint16_t row = screen.row;
+    teletypeCell(ch);
+    // The PC wraps as soon as the last column is written; the terminal is told at once.
+    if (screen.row != row || screen.column == 0) hostPut(out, "\r\n", 2);
 }
 
-void putCursorPosition(OutputBuffer& out) {
-    putSequence(out, "\x1b[%u;%uH", screen.row + 1u, screen.column + 1u);
+// The full view: only the cells change (a bell still rings).
+void fullViewChar(uint8_t ch) {
+    if (screen.escape) {
+        if (screen.escape == 1) screen.escape = ch == '[' ? 2 : 0;
+        else if (ch >= 0x40 && ch <= 0x7E) screen.escape = 0;
+        return;
+    }
+    if (ch == 0x1B) {
+        screen.escape = 1;
+        return;
+    }
+    if (ch == '\a') {
+        ssize_t ignored = write(screen.fd, "\a", 1);
+        (void)ignored;
+        return;
+    }
+    if (ch == '\t') {
+        do teletypeCell(' '); while (screen.column % 8 != 0);
+        return;
+    }
+    teletypeCell(ch);
+}
+
+// Captured: the byte as it is, with the model and cells following.
+void capturedChar(uint8_t ch) {
+    if (ch == '\t') {
+        uint16_t next = uint16_t((screen.column / 8 + 1) * 8);
+        screen.column = next >= textScreen.columns ? uint16_t(textScreen.columns - 1) : next;
+        return;
+    }
+    teletypeCell(ch == 0x1B ? uint8_t(' ') : ch);
 }
 
 }  // namespace
 
-void initialiseScreen() {
-    detectTerminals();
-    screen = Screen{};
-    screen.fd = hostIsTerminal(HOST_OUTPUT) ? HOST_OUTPUT : HOST_ERROR;
-    screen.terminal = hostIsTerminal(screen.fd);
-    refreshSize();
-    if (screen.terminal) {
-        uint16_t row, column;
-        if (askTerminalCursor(screen.fd, row, column)) {
-            screen.row = row < screen.rows ? row : uint16_t(screen.rows - 1);
-            screen.column = column < screen.columns ? column : uint16_t(screen.columns - 1);
-        }
-    }
-    recordCursor();
-}
-
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     checkResize();
     int fd = screenFdFor(hostFd);
-    bool translate = hostIsTerminal(fd);
-    // The model follows the screen: on a terminal what reaches a terminal, otherwise all of it.
-    bool track = translate || !screen.terminal;
-    OutputBuffer out;
-    out.fd = fd;
-    OutputBuffer* wrap = translate ? &out : nullptr;
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t ch = text[i];
-        if (!translate) {
-            putByte(out, ch);
-        }
-        if (screen.escape) {
-            // An escape sequence for the terminal passes through and takes no room.
-            if (translate) putByte(out, ch);
-            if (screen.escape == 1) screen.escape = ch == '[' ? 2 : 0;
-            else if (ch >= 0x40 && ch <= 0x7E) screen.escape = 0;
-            continue;
-        }
-        switch (ch) {
-        case 0x1B:
-            if (translate) {
-                putByte(out, ch);
-                screen.escape = 1;
-            } else if (track) {
-                advance(nullptr);
-            }
-            continue;
-        case '\r':
-            if (translate) putByte(out, ch);
-            if (track) screen.column = 0;
-            continue;
-        case '\n':
-            if (translate) putByte(out, ch);
-            if (track) lineFeed();
-            continue;
-        case '\b':
-            if (translate) putByte(out, ch);
-            if (track && screen.column > 0) --screen.column;
-            continue;
-        case '\a':
-            if (translate) putByte(out, ch);
-            continue;
-        case '\t': {
-            uint16_t next = uint16_t((screen.column / 8 + 1) * 8);
-            if (next >= screen.columns) next = uint16_t(screen.columns - 1);
-            if (translate) putByte(out, ch);
-            if (track) screen.column = next;
-            continue;
-        }
-        default:
-            break;
-        }
-        if (translate) {
-            uint32_t unicode = ch < 0x20 ? CONTROL_GLYPHS[ch]
-                               : ch == 0x7F ? DELETE_GLYPH
-                                            : codePageToUnicode(ch);
-            if (unicode < 0x20 || unicode == 0xFFFD) unicode = '?';
-            putUtf8(out, unicode);
-        }
-        if (track) advance(wrap);
+    bool toTerminal = hostIsTerminal(fd);
+    // The cells follow what reaches the screen: at a terminal what is written there, otherwise
+    // all of it.
+    bool onScreen = screen.terminal ? toTerminal : true;
+    if (!onScreen) {
+        HostOutput out;
+        out.fd = fd;
+        hostPut(out, reinterpret_cast<const char*>(text), length);
+        hostFlush(out);
+        return;
     }
-    flush(out);
-    if (track) recordCursor();
+    screenSync();
+    if (screen.view == ScreenView::Full) {
+        for (uint32_t i = 0; i < length; ++i) fullViewChar(text[i]);
+        screenSettle();
+        return;
+    }
+    HostOutput out;
+    out.fd = fd;
+    if (screen.view == ScreenView::Lines && toTerminal) {
+        for (uint32_t i = 0; i < length; ++i) lineModeChar(out, text[i]);
+    } else {
+        hostPut(out, reinterpret_cast<const char*>(text), length);
+        for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
+        if (fd == screen.fd) {
+            screen.captureRow = screen.row;
+            screen.captureColumn = screen.column;
+        }
+    }
+    hostFlush(out);
+    screenSettle();
 }
 
 void screenWriteChar(uint8_t ch) { consoleOutput(screen.fd, &ch, 1); }
 
 void screenWrite(const uint8_t* text, uint32_t length) { consoleOutput(screen.fd, text, length); }
 
+void questionWrite(const uint8_t* text, uint32_t length) {
+    consoleOutput(screen.terminal ? screen.fd : HOST_ERROR, text, length);
+}
+
+bool questionsGoToError() { return !screen.terminal; }
+
 void setCursorPosition(uint8_t row, uint8_t column) {
     checkResize();
-    screen.row = row < screen.rows ? row : uint16_t(screen.rows - 1);
-    screen.column = column < screen.columns ? column : uint16_t(screen.columns - 1);
-    recordCursor();
-    if (!screen.terminal) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    putCursorPosition(out);
-    flush(out);
+    screenSync();
+    screen.row = row < textScreen.rows ? row : uint16_t(textScreen.rows - 1);
+    screen.column = column < textScreen.columns ? column : uint16_t(textScreen.columns - 1);
+    screen.cursorOutside = false;
+    screen.afterCarriageReturn = false;
+    if (screen.view == ScreenView::Lines) {
+        HostOutput out;
+        out.fd = screen.fd;
+        hostPutSequence(out, "\x1b[%u;%uH", screen.row + 1u, screen.column + 1u);
+        hostFlush(out);
+    }
+    screenSettle();
 }
 
 void getCursorPosition(uint8_t& row, uint8_t& column) {
     checkResize();
+    pullCursor();
     row = uint8_t(screen.row);
     column = uint8_t(screen.column);
 }
 
 void clearScreen(uint8_t attribute) {
     checkResize();
+    screenSync();
+    fillCells(screenCells(), 0, 0, uint16_t(textScreen.rows - 1), uint16_t(textScreen.columns - 1),
+              ' ', attribute);
     screen.row = screen.column = 0;
+    screen.cursorOutside = false;
     screen.escape = 0;
-    recordCursor();
-    if (!screen.terminal) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    putColours(out, attribute);
-    put(out, "\x1b[2J\x1b[H", 7);
-    flush(out);
-}
-
-void scrollWindow(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                  uint8_t bottom, uint8_t right) {
-    checkResize();
-    if (!screen.terminal) return;
-    if (bottom >= screen.rows) bottom = uint8_t(screen.rows - 1);
-    if (right >= screen.columns) right = uint8_t(screen.columns - 1);
-    if (top > bottom || left > right) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    putColours(out, attribute);
-    unsigned height = bottom - top + 1u;
-    if (lines == 0 || lines >= height) {
-        // Blank the whole window.
-        for (unsigned r = top; r <= bottom; ++r) {
-            putSequence(out, "\x1b[%u;%uH", r + 1, left + 1u);
-            putSequence(out, "\x1b[%uX", right - left + 1u);
+    if (screen.view == ScreenView::Full) {
+        for (uint16_t r = 0; r < textScreen.rows; ++r) rowTouched[r] = false;
+        if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
+    } else if (screen.view == ScreenView::Lines) {
+        HostOutput out;
+        out.fd = screen.fd;
+        // BIOS colours are in the order black, blue, green, cyan, red, magenta, brown, white.
+        static constexpr uint8_t ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        if (attribute == BLANK_ATTRIBUTE) {
+            hostPut(out, "\x1b[0m", 4);
+        } else {
+            unsigned foreground = ANSI_COLOUR[attribute & 7] + ((attribute & 8) ? 90 : 30);
+            unsigned background = ANSI_COLOUR[(attribute >> 4) & 7] + 40;
+            hostPutSequence(out, "\x1b[0;%u;%um", foreground, background);
         }
-    } else {
-        // The terminal scrolls whole lines of a region; a narrower window scrolls as wide.
-        putSequence(out, "\x1b[%u;%ur", top + 1u, bottom + 1u);
-        putSequence(out, up ? "\x1b[%uS" : "\x1b[%uT", lines);
-        put(out, "\x1b[r", 3);
+        hostPut(out, "\x1b[2J\x1b[H", 7);
+        hostFlush(out);
     }
-    putCursorPosition(out);
-    flush(out);
+    screenSettle();
 }
 
 void setCursorShape(uint8_t startLine, uint8_t endLine) {
     screen.cursorStart = startLine;
     screen.cursorEnd = endLine;
     if (memory) writeWord(BIOS_DATA_SEGMENT, BIOS_CURSOR_SHAPE, uint16_t(startLine << 8 | endLine));
+    textScreen.crtc[0x0A] = startLine;
+    textScreen.crtc[0x0B] = endLine;
     if (!screen.terminal) return;
-    OutputBuffer out;
+    if (screen.view == ScreenView::Full) {
+        renderScreen(false);
+        return;
+    }
+    HostOutput out;
     out.fd = screen.fd;
     if (startLine & 0x20) {
-        put(out, "\x1b[?25l", 6);
+        hostPut(out, "\x1b[?25l", 6);
     } else {
         bool block = (endLine & 0x1F) >= (startLine & 0x1F) + 3;
-        put(out, block ? "\x1b[?25h\x1b[1 q" : "\x1b[?25h\x1b[3 q", 11);
-        cursorShapeChanged = 1;
+        hostPut(out, block ? "\x1b[?25h\x1b[1 q" : "\x1b[?25h\x1b[3 q", 11);
     }
-    flush(out);
+    cursorShapeChanged = 1;
+    hostFlush(out);
 }
 
 void getCursorShape(uint8_t& startLine, uint8_t& endLine) {
@@ -304,14 +516,73 @@ void getCursorShape(uint8_t& startLine, uint8_t& endLine) {
 
 uint16_t screenColumns() {
     checkResize();
-    return screen.columns;
+    return textScreen.columns;
 }
 
 uint16_t screenRows() {
     checkResize();
-    return screen.rows;
+    return textScreen.rows;
 }
 
 bool screenIsTerminal() { return screen.terminal; }
+
+void screenBeforeKeyRead(bool waiting) {
+    if (screen.view == ScreenView::Captured && !waiting) return;
+    checkResize();
+    if (screen.view == ScreenView::Full && !waiting &&
+        monotonicMilliseconds() - screen.lastRender < RENDER_INTERVAL_MS)
+        return;
+    screenSync();
+    if (screen.view == ScreenView::Full) renderScreen(false);
+}
+
+void screenTick() {
+    if (!screen.terminal) return;
+    checkResize();
+    screenSync();
+    if (screen.view == ScreenView::Full) renderScreen(false);
+}
+
+void screenReturnsToShell() {
+    checkResize();
+    pullCursor();
+    switch (screen.view) {
+    case ScreenView::Captured:
+        screenSync();
+        break;
+    case ScreenView::Full:
+        markTouchedRows();
+        returnToLines(true, lineScreen);
+        break;
+    case ScreenView::Lines:
+        if (!cellsChanged()) break;
+        // Written directly and ended before the screen was drawn: the rows go into line mode.
+        if (uint8_t* cells = screenCells()) {
+            size_t width = size_t(textScreen.columns) * 2;
+            for (uint16_t r = 0; r < textScreen.rows; ++r)
+                rowTouched[r] = std::memcmp(cells + r * width, shownCells + r * width, width) != 0;
+        }
+        returnToLines(false, shownCells);
+        break;
+    }
+}
+
+void screenBeginFullView() {
+    if (!screen.terminal) return;
+    screenSync();
+    screenTakeOver();
+}
+
+void screenEndFullView() {
+    if (screen.view != ScreenView::Full) return;
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    returnToLines(true, lineScreen);
+}
+
+void screenRefresh() {
+    screenSync();
+    if (screen.view == ScreenView::Full) renderScreen(false);
+    screenSettle();
+}
 
 }  // namespace kernel

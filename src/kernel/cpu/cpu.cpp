@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -37,6 +38,9 @@ int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
 
 volatile sig_atomic_t breakRequested = 0;
+// Another thread asked for a stop (the screen's ticks); emulatingNow says when one reaches code.
+std::atomic<bool> attentionRequested{false};
+std::atomic<int> emulatingNow{0};
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
@@ -92,15 +96,17 @@ void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
 // Ports: the video status register toggles retrace so that waiting loops end; the timer
 // counter runs down; everything else reads as zero. Writes (speaker, palette) are ignored.
 uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
-    static uint8_t retrace = 0;
     static uint16_t timer = 0;
+    uint8_t value = 0;
+    if (videoPortIn(uint16_t(port), value)) return value;
     switch (port) {
-    case 0x3DA: retrace ^= 0x09; return retrace;
     case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
     default: return 0;
     }
 }
-void onPortOut(uc_engine*, uint32_t, int, uint32_t, void*) {}
+void onPortOut(uc_engine*, uint32_t port, int, uint32_t value, void*) {
+    videoPortOut(uint16_t(port), uint8_t(value));
+}
 
 // While code runs, SIGINT also stops the engine so that a program in a tight loop is reached;
 // the console's own counting handler (when installed) still sees the signal.
@@ -206,8 +212,10 @@ RunEnd runCpu(Registers& registers) {
         uc_reg_write(engine, UC_X86_REG_CS, &cs);
         writeCpuRegisters(registers);
         levels[depth].emulating = true;
+        ++emulatingNow;
         uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
                                     MEMORY_SIZE + 0x1000, 0, 0);
+        --emulatingNow;
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
@@ -233,6 +241,11 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
+        if (attentionRequested.exchange(false)) {
+            screenTick();
+            if (unwinding()) break;
+            continue;
+        }
         // The engine stops on HLT. With interrupts on a tick would wake the CPU: go on.
         uint32_t at = linearAddress(registers.cs, registers.ip);
         if (at > 0 && memory[at - 1] == 0xF4 && (registers.flags & FLAG_INTERRUPT)) continue;
@@ -247,6 +260,11 @@ RunEnd runCpu(Registers& registers) {
 }
 
 void stopCpu() { endLevel(RunEnd::Stopped); }
+void requestCpuAttention() {
+    if (!engine || emulatingNow.load() == 0) return;
+    attentionRequested = true;
+    uc_emu_stop(engine);
+}
 void returnFromRun() { endLevel(RunEnd::Returned); }
 void faultCpu(const char* what) {
     faultText = what;
