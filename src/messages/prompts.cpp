@@ -16,9 +16,11 @@ constexpr uint16_t EXTENDED_KEY = 256;
 
 // A question goes where standard output goes, except when that is the screen of captured
 // output: an answer cannot come from a log, and the log stays clean (standard error then).
-Stream* questionStream() {
-    return kernel::questionsGoToError() && kernel::standardOutputIsScreen() ? standardError
-                                                                            : standardOutput;
+// The trace question stays with the command line it completes.
+Stream* questionStream(uint16_t id) {
+    bool aside = id != MSG_TRACE_QUESTION && kernel::questionsGoToError() &&
+                 kernel::standardOutputIsScreen();
+    return aside ? standardError : standardOutput;
 }
 
 }  // namespace
@@ -33,9 +35,8 @@ uint16_t readKey() {
     return ch;
 }
 
-uint16_t readPromptKey() {
+uint16_t readPromptKey(Stream* out) {
     uint16_t key = readKey();
-    Stream* out = questionStream();
     streamPutChar(key >= 32 && key <= 126 ? int(key) : ' ', out);
     streamPutChar('\b', out);
     streamFlush(out);
@@ -71,7 +72,7 @@ PromptAnswer askUser(uint16_t id, ...) {
     const char* question = nullptr;
     char* prompt = splitPromptMessage(id, &question);
     if (!prompt) return PromptAnswer::None;
-    Stream* out = questionStream();
+    Stream* out = questionStream(id);
     streamFlush(standardOutput);
     if (*question) {
         va_list arguments;
@@ -82,7 +83,7 @@ PromptAnswer askUser(uint16_t id, ...) {
     streamFlush(out);
     PromptAnswer answer;
     for (;;) {
-        uint16_t key = readPromptKey();
+        uint16_t key = readPromptKey(out);
         answer = key == 0 ? PromptAnswer::None : lookupAnswer(prompt, key);
         if (answer != PromptAnswer::None) break;
         soundBeep();
