@@ -122,7 +122,7 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
         uint16_t width = textScreen.columns < leftColumns ? textScreen.columns : leftColumns;
         for (uint16_t r = 0; r < leftRows; ++r) {
             const uint8_t* row = left + uint32_t(r) * leftColumns * 2;
-            putRowText(out, row, width);
+            putRowText(out, row, width, true);
             hostPut(out, "\r\n", 2);
             // The cells follow the text as line-mode output would move them.
             if (cells) {

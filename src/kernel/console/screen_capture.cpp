@@ -20,9 +20,12 @@ uint8_t textOf(uint8_t ch) {
 
 }  // namespace
 
-void putRowText(HostOutput& out, const uint8_t* row, uint16_t count) {
+void putRowText(HostOutput& out, const uint8_t* row, uint16_t count, bool utf8) {
     while (count > 0 && textOf(row[(count - 1) * 2]) == ' ') --count;
-    for (uint16_t c = 0; c < count; ++c) hostPutByte(out, textOf(row[c * 2]));
+    for (uint16_t c = 0; c < count; ++c) {
+        if (utf8) hostPutUtf8(out, glyphOf(row[c * 2]));
+        else hostPutByte(out, textOf(row[c * 2]));
+    }
 }
 
 void writeChangedRows(int fd, uint8_t* shown) {

@@ -74,7 +74,8 @@ void enterRenderedView(int fd) {
     alternateScreenOn = 1;
     HostOutput out;
     out.fd = fd;
-    hostPut(out, "\x1b[?1049h\x1b[0m\x1b[2J", 16);
+    static constexpr char ENTER[] = "\x1b[?1049h\x1b[0m\x1b[2J";
+    hostPut(out, ENTER, sizeof ENTER - 1);
     hostFlush(out);
 }
 
@@ -83,7 +84,8 @@ void leaveRenderedView() {
     render.active = false;
     HostOutput out;
     out.fd = render.fd;
-    hostPut(out, "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l", 22);
+    static constexpr char LEAVE[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+    hostPut(out, LEAVE, sizeof LEAVE - 1);
     hostFlush(out);
     alternateScreenOn = 0;
 }

@@ -65,8 +65,9 @@ void renderResized();
 // ---- Captured output (no terminal): changed rows written as text ----
 // `shown` is what the host output has; the rows of the active page that differ are written.
 void writeChangedRows(int fd, uint8_t* shown);
-// Writes `count` cells of a row as text, trailing blanks dropped.
-void putRowText(HostOutput& out, const uint8_t* row, uint16_t count);
+// Writes `count` cells of a row as text, trailing blanks dropped: the code page's bytes, or
+// with `utf8` the characters as a terminal shows them.
+void putRowText(HostOutput& out, const uint8_t* row, uint16_t count, bool utf8 = false);
 
 // ---- Ticks: a helper thread that gets the CPU to stop now and then for a refresh ----
 void startScreenTicks();
