@@ -3,10 +3,26 @@
 ; the cell under the K read back with INT 10h 08h; "cells ok" (or "cells bad") written a
 ; character at a time with 02h and 09h in white on green; three lines written directly and
 ; scrolled up then down inside a window with 06h and 07h, checked with 08h, and "scroll ok"
-; (or "scroll bad") written the same way. With K on the command line it then waits for a key
-; (INT 16h 00h) with the cursor below the box. Ends with code 0.
+; (or "scroll bad") written the same way. Options on the command line: M sets mode 3 first
+; (the screen is then 80x25 whatever the terminal), K waits for a key (INT 16h 00h) at the end
+; with the cursor below the box. Ends with code 0.
         org 100h
 start:
+        mov si, 81h
+.option:
+        lodsb
+        cmp al, 13
+        je .options_done
+        cmp al, 'K'
+        jne .not_key
+        mov byte [wait_key], 1
+.not_key:
+        cmp al, 'M'
+        jne .option
+        mov ax, 0003h
+        int 10h
+        jmp .option
+.options_done:
         mov ax, 0B800h
         mov es, ax
         ; The box: top, sides, bottom.
@@ -104,7 +120,7 @@ start:
 .scroll_said:
         mov dx, 0E0Ah
         call say
-        cmp byte [82h], 'K'
+        cmp byte [wait_key], 1
         jne .done
         mov dx, 1000h
         call place
@@ -160,6 +176,7 @@ direct:
 .end:
         ret
 
+wait_key:   db 0
 title:      db 'Kelvash box', 0
 cells_ok:   db 'cells ok', 0
 cells_bad:  db 'cells bad', 0
