@@ -5,7 +5,8 @@
 ; scrolled up then down inside a window with 06h and 07h, checked with 08h, and "scroll ok"
 ; (or "scroll bad") written the same way. Options on the command line: M sets mode 3 first
 ; (the screen is then 80x25 whatever the terminal), K waits for a key (INT 16h 00h) at the end
-; with the cursor below the box. Ends with code 0.
+; with the cursor below the box. "drawing" and "done" come through DOS before and after.
+; Ends with code 0.
         org 100h
 start:
         mov si, 81h
@@ -23,6 +24,8 @@ start:
         int 10h
         jmp .option
 .options_done:
+        mov dx, drawing_text
+        call print_dollar
         mov ax, 0B800h
         mov es, ax
         ; The box: top, sides, bottom.
@@ -127,6 +130,8 @@ start:
         mov ah, 00h
         int 16h
 .done:
+        mov dx, done_text
+        call print_dollar
         mov ax, 4C00h
         int 21h
 
@@ -177,6 +182,8 @@ direct:
         ret
 
 wait_key:   db 0
+drawing_text: db 'drawing', 13, 10, '$'
+done_text:  db 'done', 13, 10, '$'
 title:      db 'Kelvash box', 0
 cells_ok:   db 'cells ok', 0
 cells_bad:  db 'cells bad', 0
@@ -185,3 +192,5 @@ scroll_bad: db 'scroll bad', 0
 one:        db 'one', 0
 two:        db 'two', 0
 three:      db 'three', 0
+
+%include "dos.inc"

@@ -29,14 +29,16 @@ wait_format() {
     echo "--- $1 is '$(shown "$1")', wanted '$2'"
     return 1
 }
-keys "stty -a > $work/stty-before; clear; echo marker-before" Enter
-wait_row 1 "marker-before" || fail "the shell in tmux did not start"
+keys "stty -a > $work/stty-before; echo started-\$((6*7))" Enter
+wait_for "started-42" || fail "the shell in tmux did not start"
 
 # 1. Drawn in the alternate buffer: the box, the BIOS writes, the scrolled window, colours.
 box_top="          ╔════════════════════════════╗"
 box_title="          ║ Kelvash box                ║"
-keys "$kelvash /C VIDBOX K; echo finished-\$((6*7))" Enter
+keys "clear; echo marker-before; $kelvash /C VIDBOX K; echo finished-\$((6*7))" Enter
 wait_row 5 "$box_title" || fail "the box was not drawn"
+[ "$(pane | sed -n 2p)" = "drawing" ] ||
+    fail "the line-mode rows before the program took the screen"
 wait_format '#{alternate_on}' 1 || fail "the screen is not in the alternate buffer"
 [ "$(pane | sed -n 3p)" = "$box_top" ] || fail "the box's top row"
 [ "$(pane | sed -n 9p)" = "          cells ok" ] || fail "cells read back or written with 09h"
@@ -53,8 +55,8 @@ keys " "
 wait_for "finished-42" || fail "VIDBOX did not end on a key"
 wait_format '#{alternate_on}' 0 || fail "the normal buffer did not come back"
 [ "$(pane | sed -n 1p)" = "marker-before" ] || fail "the normal buffer lost its rows"
-# Row 2 has the command line.
-[ "$(pane | sed -n 3p)" = "$box_top" ] && [ "$(pane | sed -n 5p)" = "$box_title" ] ||
+[ "$(pane | sed -n 2p)" = "drawing" ] && [ "$(pane | sed -n 3p)" = "$box_top" ] &&
+    [ "$(pane | sed -n 5p)" = "$box_title" ] && [ "$(pane | sed -n 12p)" = "done" ] ||
     fail "what the program left is not below the old rows"
 absent "          scroll bad" || fail "a check of VIDBOX failed"
 
@@ -95,6 +97,8 @@ wait_for "-- More --" || fail "MORE did not stop after the first page"
 [ "$(pane | sed -n 2p)" = "row 2" ] || fail "a LF line end made a staircase"
 wait_row 11 "row 11" || fail "the first page of 11 rows"
 t resize-window -t screen -x 40 -y 8
+# Asking tmux makes it pass the new size to the terminal before the key that follows.
+wait_format '#{pane_height}' 8 || fail "the window was not resized"
 sleep 0.2
 keys " "
 wait_for "row 18" || fail "the second page"

@@ -413,6 +413,8 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     if (screen.view == ScreenView::Lines && toTerminal) {
         for (uint32_t i = 0; i < length; ++i) lineModeChar(out, text[i]);
     } else {
+        if (fd == screen.fd && screen.capturePlaced) captureMoveToCursor(out);
+        screen.capturePlaced = false;
         hostPut(out, reinterpret_cast<const char*>(text), length);
         for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
         if (fd == screen.fd) {

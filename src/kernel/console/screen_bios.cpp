@@ -119,6 +119,7 @@ void videoSetCursor(uint8_t page, uint8_t row, uint8_t column) {
         screen.column = column;
     }
     screen.afterCarriageReturn = false;
+    screen.capturePlaced = true;
     if (screen.view == ScreenView::Full) screenSettle();
     else if (inside) pushCursor();
 }

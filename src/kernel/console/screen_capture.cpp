@@ -51,9 +51,7 @@ void writeChangedRows(int fd, uint8_t* shown) {
     hostFlush(out);
 }
 
-void captureCellText(const uint8_t* cells, uint16_t count) {
-    HostOutput out;
-    out.fd = screen.fd;
+void captureMoveToCursor(HostOutput& out) {
     if (screen.row != screen.captureRow || screen.column < screen.captureColumn) {
         if (screen.captureColumn != 0) hostPut(out, "\r\n", 2);
         screen.captureColumn = 0;
@@ -62,6 +60,12 @@ void captureCellText(const uint8_t* cells, uint16_t count) {
         hostPutByte(out, ' ');
         ++screen.captureColumn;
     }
+}
+
+void captureCellText(const uint8_t* cells, uint16_t count) {
+    HostOutput out;
+    out.fd = screen.fd;
+    captureMoveToCursor(out);
     for (uint16_t i = 0; i < count; ++i) hostPutByte(out, textOf(cells[i * 2]));
     hostFlush(out);
     screen.captureRow = screen.row;

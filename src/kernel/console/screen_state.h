@@ -26,6 +26,8 @@ struct Screen {
     bool afterCarriageReturn = false;      // the last character to the terminal was CR
     // Captured output: where the text written so far stands (row unknown: 0xFFFF).
     uint16_t captureRow = 0xFFFF, captureColumn = 0;
+    bool capturePlaced = false;            // a program placed the cursor since
+
     // The line-mode screen kept while the full-screen view is up.
     uint16_t lineRow = 0, lineColumn = 0, lineColumns = 80, lineRows = 25;
     int64_t lastRender = 0;     // monotonic milliseconds
@@ -57,6 +59,9 @@ void scrollActive(bool up, uint16_t lines, uint8_t attribute, uint16_t top, uint
                   uint16_t bottom, uint16_t right);
 // Captured output: `count` cells written at the cursor, as text.
 void captureCellText(const uint8_t* cells, uint16_t count);
+// Captured output: text is to go on at the cursor; a new line (and blanks up to its column)
+// when that is elsewhere than where the text so far ended.
+void captureMoveToCursor(HostOutput& out);
 // The terminal's size as the screen uses it in line mode.
 void terminalGeometry(uint16_t& columns, uint16_t& rows);
 
