@@ -109,7 +109,10 @@ void videoSetCursor(uint8_t page, uint8_t row, uint8_t column) {
         setBiosCursorOf(page, row, column);
         return;
     }
-    screenSync();
+    // Placing the cursor is no moment to report rows written directly when captured: a status
+    // line rewritten in place would come out once per update.
+    if (screen.view != ScreenView::Captured) screenSync();
+    else pullCursor();
     bool inside = row < textScreen.rows && column < textScreen.columns;
     if (row != screen.row || column != screen.column || !inside) screenTakeOver();
     setBiosCursorOf(page, row, column);
