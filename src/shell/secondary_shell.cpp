@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,30 @@ struct GlobalDosState {
 };
 
 int reportPipe = -1;
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, size_t size) {
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
 
 GlobalDosState captureState() {
     GlobalDosState state{};
@@ -92,15 +117,11 @@ void applyState(const GlobalDosState& state) {
     streamFlush(standardError);
     std::fflush(nullptr);
     GlobalDosState state = captureState();
-    const char* bytes = reinterpret_cast<const char*>(&state);
-    size_t left = sizeof state;
-    while (left > 0) {
-        ssize_t written = write(reportPipe, bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        bytes += written;
-        left -= size_t(written);
-    }
+    // The screen follows the state: its cells are DOS memory the caller must see.
+    std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
+    kernel::saveScreenState(screen.get());
+    if (writeAll(reportPipe, &state, sizeof state))
+        writeAll(reportPipe, screen.get(), kernel::screenStateSize());
     close(reportPipe);
     _exit(exitCode);
 }
@@ -153,19 +174,15 @@ uint8_t runSecondaryShell(uint16_t psp) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &previous);
     GlobalDosState state{};
-    char* bytes = reinterpret_cast<char*>(&state);
-    size_t got = 0;
-    while (got < sizeof state) {
-        ssize_t n = read(fds[0], bytes + got, sizeof state - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
+    std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
+    bool gotState = readAll(fds[0], &state, sizeof state);
+    bool gotScreen = gotState && readAll(fds[0], screen.get(), kernel::screenStateSize());
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     sigaction(SIGINT, &previous, nullptr);
-    if (got == sizeof state) applyState(state);
+    if (gotScreen) kernel::restoreScreenState(screen.get());
+    if (gotState) applyState(state);
     // The caller's own buffered input may be stale after the child read the same handle.
     streamDiscardInput(standardInput);
     return WIFEXITED(status) ? uint8_t(WEXITSTATUS(status)) : 255;

@@ -2,6 +2,7 @@
 // host, speaker, and the Ctrl-Break key. What INT 21h 01h-0Ch and INT 10h/16h stand on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kernel {
@@ -121,6 +122,12 @@ void screenEndFullView();
 void screenTick();
 void screenBeforeKeyRead(bool waiting);
 void screenReturnsToShell();
+
+// The screen as a forked copy of the process (a secondary shell) leaves it, for the caller to
+// adopt: screenStateSize bytes.
+size_t screenStateSize();
+void saveScreenState(void* into);
+void restoreScreenState(const void* from);
 
 // Speaker: a tone of `hertz` for `milliseconds`, then `pause` milliseconds of silence. A BEL
 // and the waits on a terminal; silent and immediate otherwise.

@@ -140,6 +140,8 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
 
 }  // namespace
 
+uint8_t* lineScreenCells() { return lineScreen; }
+
 int64_t monotonicMilliseconds() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -79,6 +79,15 @@ void enterRenderedView(int fd) {
     hostFlush(out);
 }
 
+void adoptRenderedView(int fd) {
+    render = Render{};
+    render.fd = fd;
+    render.active = true;
+    askTerminalSize();
+}
+
+void forgetRenderedView() { render.active = false; }
+
 void leaveRenderedView() {
     if (!render.active) return;
     render.active = false;

@@ -40,6 +40,8 @@ extern uint8_t shownCells[VIDEO_BYTES];
 // Rows the program wrote while the full-screen view was up (what is left of them at its end is
 // written into the line-mode screen).
 extern bool rowTouched[256];
+// The line-mode screen kept while the full-screen view is up.
+uint8_t* lineScreenCells();
 
 int64_t monotonicMilliseconds();
 // Takes up a cursor a program moved by writing the BIOS data area.

@@ -58,6 +58,10 @@ void setBiosCursorOf(uint8_t page, uint8_t row, uint8_t column);
 // ---- The full-screen view: the alternate buffer of the terminal drawn from the cells ----
 void enterRenderedView(int fd);
 void leaveRenderedView();
+// The terminal is already in (or already out of) the alternate buffer: only the drawing's
+// state follows.
+void adoptRenderedView(int fd);
+void forgetRenderedView();
 // Writes what changed since the last drawing (everything with `all`), then the cursor.
 void renderScreen(bool all);
 void renderResized();
