@@ -129,9 +129,9 @@ void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
     char line[120];
     int n = snprintf(line, sizeof line, "\r\n%s at %04X:%04X; the program was ended.\r\n", text,
                      cs, ip);
-    if (n > 0 && write(2, line, size_t(n)) < 0) {
-        // Nowhere left to report to.
-    }
+    // Through the console, so that a program's full-screen view keeps it for the screen the
+    // shell gets back.
+    if (n > 0) consoleOutput(2, reinterpret_cast<const uint8_t*>(line), uint32_t(n));
 }
 
 // The fault of the innermost run: reported once, then the program is ended.
