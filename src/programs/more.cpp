@@ -42,8 +42,9 @@ bool paging() {
 void showPaged(std::string_view data, FilterOutput& out) {
     uint16_t rows = 25, columns = 80;
     auto measure = [&] {
-        rows = screenRows() > 1 ? screenRows() : 25;
-        columns = screenColumns() ? screenColumns() : 80;
+        lineModeSize(columns, rows);
+        if (rows < 2) rows = 25;
+        if (columns == 0) columns = 80;
     };
     measure();
     uint16_t lines = 0, column = 0;

@@ -69,8 +69,8 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length);
 // (places the cursor, writes cells or video memory, scrolls, sets a mode); then the terminal's
 // alternate buffer shows the cells until the shell gets the screen back. Without a terminal
 // the exact bytes go out, and rows written directly follow as text when the program ends,
-// clears or scrolls the screen, writes through the console or reads a key. In line mode the
-// size follows the terminal; a mode or font call gives the program the size it asked for.
+// clears or scrolls the screen, writes through the console or reads a key. The shell's line
+// mode has the terminal's size; programs get the PC's 80x25, or the mode and font they set.
 // Rows and columns count from 0 here (BIOS form).
 void screenWriteChar(uint8_t ch);              // teletype output with control characters
 void screenWrite(const uint8_t* text, uint32_t length);
@@ -119,9 +119,15 @@ void screenEndFullView();
 
 // The screen's moments: the CPU's ticks (about 30 a second while code runs at a terminal), a
 // key read (`waiting`: one that blocks), and the shell getting the screen back after a program.
+// While programs run the screen is the PC's (80x25 unless they set another mode); the shell
+// has the terminal's size.
 void screenTick();
 void screenBeforeKeyRead(bool waiting);
+void screenProgramStarts();
 void screenReturnsToShell();
+// The size line-mode output has: the terminal's (asked afresh) while it shows text as lines,
+// the screen's otherwise. For text paged on the terminal.
+void lineModeSize(uint16_t& columns, uint16_t& rows);
 
 // The screen as a forked copy of the process (a secondary shell) leaves it, for the caller to
 // adopt: screenStateSize bytes.

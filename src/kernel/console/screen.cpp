@@ -99,17 +99,28 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
     }
     uint16_t columns, rows;
     terminalGeometry(columns, rows);
-    bool sameSize = !fromFullView || (columns == screen.lineColumns && rows == screen.lineRows);
+    // The line-mode screen the cells were kept for has the size the program had (or the full
+    // view found); at another size the terminal knows best where its cursor is.
+    uint16_t keptColumns = fromFullView ? screen.lineColumns : textScreen.columns;
+    uint16_t keptRows = fromFullView ? screen.lineRows : textScreen.rows;
+    bool sameSize = columns == keptColumns && rows == keptRows;
     if (fromFullView) {
-        setTextGeometry(columns, rows);
-        screen.row = screen.lineRow < textScreen.rows ? screen.lineRow : uint16_t(textScreen.rows - 1);
-        screen.column = screen.lineColumn < textScreen.columns ? screen.lineColumn : 0;
+        screen.row = screen.lineRow;
+        screen.column = screen.lineColumn;
     }
+    setTextGeometry(columns, rows);
     cells = screenCells();
     if (cells) {
         if (sameSize) std::memmove(cells, lineCells, pageBytes());
         else blank(cells, pageBytes());
     }
+    uint16_t row, column;
+    if (!sameSize && screen.programWrote && askTerminalCursor(screen.fd, row, column)) {
+        screen.row = row;
+        screen.column = column;
+    }
+    if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
+    if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
     std::memset(rowTouched, 0, sizeof rowTouched);
     if (leftRows > 0) {
         HostOutput out;
@@ -119,18 +130,24 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
             screen.column = 0;
             lineFeed();
         }
-        uint16_t width = textScreen.columns < leftColumns ? textScreen.columns : leftColumns;
         for (uint16_t r = 0; r < leftRows; ++r) {
             const uint8_t* row = left + uint32_t(r) * leftColumns * 2;
-            putRowText(out, row, width, true);
+            uint16_t length = leftColumns;
+            while (length > 0 && (row[(length - 1) * 2] == ' ' || row[(length - 1) * 2] == 0)) --length;
+            putRowText(out, row, length, true);
             hostPut(out, "\r\n", 2);
-            // The cells follow the text as line-mode output would move them.
-            if (cells) {
-                uint8_t* to = cells + uint32_t(screen.row) * textScreen.columns * 2;
-                blank(to, textScreen.columns * 2u);
-                for (uint16_t c = 0; c < width; ++c) to[c * 2] = row[c * 2];
+            // The cells follow the text as line-mode output would move them; a row longer
+            // than the terminal is wide wraps there.
+            for (uint16_t done = 0; done < length || done == 0; done = uint16_t(done + textScreen.columns)) {
+                if (cells) {
+                    uint8_t* to = cells + uint32_t(screen.row) * textScreen.columns * 2;
+                    blank(to, textScreen.columns * 2u);
+                    for (uint16_t c = 0; c < textScreen.columns && done + c < length; ++c)
+                        to[c * 2] = row[(done + c) * 2];
+                }
+                lineFeed();
+                if (length == 0) break;
             }
-            lineFeed();
         }
         hostFlush(out);
     }
@@ -253,6 +270,7 @@ void screenTakeOver() {
     std::memset(rowTouched, 0, sizeof rowTouched);
     markTouchedRows();
     screen.view = ScreenView::Full;
+    screen.programWrote = true;
     enterRenderedView(screen.fd);
     renderScreen(true);
     startScreenTicks();
@@ -282,17 +300,10 @@ void initialiseScreen() {
     pushCursor();
 }
 
-// A changed terminal size: line mode takes it as the screen's; the full view moves its window.
-void checkResize() {
-    if (!windowResized) return;
-    windowResized = 0;
-    if (screen.view == ScreenView::Full) {
-        renderResized();
-        return;
-    }
-    if (!screen.terminal || textScreen.programGeometry) return;
-    uint16_t columns, rows;
-    terminalGeometry(columns, rows);
+namespace {
+
+// Line mode at a new size: the cells start blank, the cursor stays where it can.
+void resizeLineScreen(uint16_t columns, uint16_t rows) {
     if (columns == textScreen.columns && rows == textScreen.rows) return;
     setTextGeometry(columns, rows);
     if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
@@ -300,6 +311,23 @@ void checkResize() {
     if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
     if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
     pushCursor();
+}
+
+}  // namespace
+
+// A changed terminal size: the shell's line mode takes it as the screen's size; a program's
+// screen keeps its size, and the full view moves its window.
+void checkResize() {
+    if (!windowResized) return;
+    windowResized = 0;
+    if (screen.view == ScreenView::Full) {
+        renderResized();
+        return;
+    }
+    if (!screen.terminal || screen.programHasScreen) return;
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    resizeLineScreen(columns, rows);
 }
 
 namespace {
@@ -405,6 +433,7 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
         return;
     }
     screenSync();
+    if (screen.programHasScreen) screen.programWrote = true;
     if (screen.view == ScreenView::Full) {
         for (uint32_t i = 0; i < length; ++i) fullViewChar(text[i]);
         screenSettle();
@@ -548,6 +577,8 @@ void screenTick() {
 }
 
 void screenReturnsToShell() {
+    bool hadScreen = screen.programHasScreen;
+    screen.programHasScreen = false;
     checkResize();
     pullCursor();
     switch (screen.view) {
@@ -559,7 +590,10 @@ void screenReturnsToShell() {
         returnToLines(true, lineScreen);
         break;
     case ScreenView::Lines:
-        if (!cellsChanged()) break;
+        if (!cellsChanged()) {
+            if (hadScreen) returnToLines(false, shownCells);
+            break;
+        }
         // Written directly and ended before the screen was drawn: the rows go into line mode.
         if (uint8_t* cells = screenCells()) {
             size_t width = size_t(textScreen.columns) * 2;
@@ -569,6 +603,28 @@ void screenReturnsToShell() {
         returnToLines(false, shownCells);
         break;
     }
+    screen.programWrote = false;
+}
+
+void screenProgramStarts() {
+    if (screen.programHasScreen) return;
+    screen.programHasScreen = true;
+    screen.programWrote = false;
+    // Programs lay out the screen as the PC has it, whatever size the terminal is.
+    if (screen.view == ScreenView::Lines) {
+        checkResize();
+        screenSync();
+        resizeLineScreen(80, 25);
+    }
+}
+
+void lineModeSize(uint16_t& columns, uint16_t& rows) {
+    if (screen.terminal && screen.view == ScreenView::Lines) {
+        terminalGeometry(columns, rows);
+        return;
+    }
+    columns = textScreen.columns;
+    rows = textScreen.rows;
 }
 
 void screenBeginFullView() {

@@ -24,6 +24,8 @@ struct Screen {
     uint8_t cursorStart = 6, cursorEnd = 7;
     uint8_t escape = 0;         // passing an escape sequence through: 1 after ESC, 2 in CSI
     bool afterCarriageReturn = false;      // the last character to the terminal was CR
+    bool programHasScreen = false;         // a program runs: the screen is the PC's 80x25
+    bool programWrote = false;             // ... and wrote to it
     // Captured output: where the text written so far stands (row unknown: 0xFFFF).
     uint16_t captureRow = 0xFFFF, captureColumn = 0;
     bool capturePlaced = false;            // a program placed the cursor since

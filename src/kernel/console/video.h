@@ -32,7 +32,7 @@ struct TextScreen {
     uint8_t mode = 3;
     uint16_t columns = 80, rows = 25;
     uint8_t characterHeight = 16;
-    // A program chose the size (mode or font call); otherwise it follows the host terminal.
+    // A program chose the size (mode or font call).
     bool programGeometry = false;
     uint8_t crtcIndex = 0;
     uint8_t crtc[32] = {};     // CRTC registers as last written (cursor ones are kept live)

@@ -67,6 +67,7 @@ uint16_t execProgram(const char* path, const ExecParameters& parameters) {
     CpuState* saved = cpuDepth() > 0 ? saveCpuState() : nullptr;
     setCurrentPsp(child.psp);
     setDta({child.psp, PSP_COMMAND_TAIL});
+    if (cpuDepth() == 0) screenProgramStarts();
     Registers registers = child.start;
     runCpu(registers);
     if (!run->ended) {
