@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/host_io.h"
 #include "batch/batch.h"
 #include "context/context.h"
 #include "dos/country_info.h"
@@ -45,30 +46,6 @@ struct GlobalDosState {
 };
 
 int reportPipe = -1;
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, size_t size) {
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = read(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 GlobalDosState captureState() {
     GlobalDosState state{};
@@ -120,8 +97,8 @@ void applyState(const GlobalDosState& state) {
     // The screen follows the state: its cells are DOS memory the caller must see.
     std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
     kernel::saveScreenState(screen.get());
-    if (writeAll(reportPipe, &state, sizeof state))
-        writeAll(reportPipe, screen.get(), kernel::screenStateSize());
+    if (hostWriteAll(reportPipe, &state, sizeof state).error == 0)
+        hostWriteAll(reportPipe, screen.get(), kernel::screenStateSize());
     close(reportPipe);
     _exit(exitCode);
 }
@@ -175,8 +152,9 @@ uint8_t runSecondaryShell(uint16_t psp) {
     sigaction(SIGINT, &ignore, &previous);
     GlobalDosState state{};
     std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
-    bool gotState = readAll(fds[0], &state, sizeof state);
-    bool gotScreen = gotState && readAll(fds[0], screen.get(), kernel::screenStateSize());
+    bool gotState = hostReadAll(fds[0], &state, sizeof state).done == sizeof state;
+    bool gotScreen = gotState && hostReadAll(fds[0], screen.get(), kernel::screenStateSize()).done ==
+                                     kernel::screenStateSize();
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}

@@ -1,10 +1,8 @@
 // Host output for the screen: bytes gathered in a buffer and written in one go, UTF-8 for a
 // terminal, and how the characters of the code page look there.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
+#include "base/host_io.h"
 #include "kernel/console/video.h"
 #include "kernel/country/country.h"
 
@@ -22,13 +20,7 @@ constexpr uint16_t DELETE_GLYPH = 0x2302;
 }  // namespace
 
 void hostFlush(HostOutput& out) {
-    size_t done = 0;
-    while (done < out.used) {
-        ssize_t n = write(out.fd, out.bytes + done, out.used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
+    hostWriteAll(out.fd, out.bytes, out.used);
     out.used = 0;
 }
 

@@ -13,6 +13,7 @@
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/machine.h"
+#include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
 
 namespace kernel {
@@ -93,12 +94,13 @@ void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
     endLevel(RunEnd::Fault);
 }
 
-// Ports: the video status register toggles retrace so that waiting loops end; the timer
-// counter runs down; everything else reads as zero. Writes (speaker, palette) are ignored.
+// Ports: the video adapter's (the console's) and the A20 gate's; the timer counter runs down;
+// everything else reads as zero and ignores writes (speaker, palette).
 uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
     static uint16_t timer = 0;
     uint8_t value = 0;
     if (videoPortIn(uint16_t(port), value)) return value;
+    if (a20PortIn(uint16_t(port), value)) return value;
     switch (port) {
     case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
     default: return 0;
@@ -106,6 +108,7 @@ uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
 }
 void onPortOut(uc_engine*, uint32_t port, int, uint32_t value, void*) {
     videoPortOut(uint16_t(port), uint8_t(value));
+    a20PortOut(uint16_t(port), uint8_t(value));
 }
 
 // While code runs, SIGINT also stops the engine so that a program in a tight loop is reached;
@@ -147,12 +150,71 @@ void reportFault(const Registers& registers) {
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 
+// What is mapped now: the HMA's source and the end of extended memory.
+bool mappedA20 = false;
+uint32_t mappedTop = 0;
+
+bool mapHighMemory(bool a20) {
+    uint8_t* bytes = a20 ? memory + ONE_MEGABYTE : memory;
+    if (uc_mem_map_ptr(engine, ONE_MEGABYTE, HIGH_MEMORY_END - ONE_MEGABYTE, UC_PROT_ALL,
+                       bytes) != UC_ERR_OK)
+        return false;
+    mappedA20 = a20;
+    return true;
+}
+
+bool mapExtendedMemory(uint32_t top) {
+    if (top > HIGH_MEMORY_END &&
+        uc_mem_map_ptr(engine, HIGH_MEMORY_END, top - HIGH_MEMORY_END, UC_PROT_ALL,
+                       memory + HIGH_MEMORY_END) != UC_ERR_OK)
+        return false;
+    mappedTop = top;
+    return true;
+}
+
 }  // namespace
+
+void mapCpuMemory() {
+    if (!engine) return;
+    if (mappedTop != memoryTop()) {
+        if (mappedTop > HIGH_MEMORY_END)
+            uc_mem_unmap(engine, HIGH_MEMORY_END, mappedTop - HIGH_MEMORY_END);
+        mapExtendedMemory(memoryTop());
+    }
+    setCpuA20(a20Enabled());
+}
+
+void setCpuA20(bool enabled) {
+    if (!engine || enabled == mappedA20) return;
+    uc_mem_unmap(engine, ONE_MEGABYTE, HIGH_MEMORY_END - ONE_MEGABYTE);
+    mapHighMemory(enabled);
+}
+
+namespace {
+
+const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX};
+
+}  // namespace
+
+uint32_t readCpuRegister32(Register32 which) {
+    uint32_t value = 0;
+    if (engine) uc_reg_read(engine, register32Ids[int(which)], &value);
+    return value;
+}
+
+void writeCpuRegister32(Register32 which, uint32_t value) {
+    if (engine) uc_reg_write(engine, register32Ids[int(which)], &value);
+}
 
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
-    if (uc_mem_map_ptr(engine, 0, MEMORY_SIZE, UC_PROT_ALL, memory) != UC_ERR_OK) return false;
+    if (uc_mem_map_ptr(engine, 0, ONE_MEGABYTE, UC_PROT_ALL, memory) != UC_ERR_OK ||
+        !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
+        uc_close(engine);
+        engine = nullptr;
+        return false;
+    }
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
@@ -213,8 +275,9 @@ RunEnd runCpu(Registers& registers) {
         writeCpuRegisters(registers);
         levels[depth].emulating = true;
         ++emulatingNow;
+        // The end address is one no instruction can be at, so only a stop ends the run.
         uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
-                                    MEMORY_SIZE + 0x1000, 0, 0);
+                                    uint64_t(1) << 32, 0, 0);
         --emulatingNow;
         levels[depth].emulating = false;
         readCpuRegisters(registers);
