@@ -3,7 +3,8 @@
 # the BIOS is shown in the alternate buffer with its colours and cursor; when it ends (also by
 # Ctrl-C) the normal buffer comes back with what was there and what the program left; a
 # SIGTERM leaves the terminal as it was; a smaller terminal shows the part around the cursor;
-# MORE pages a file with LF line ends without a staircase and follows a resize.
+# MORE pages a file with LF line ends without a staircase and follows a resize, and COPY to
+# CON shows such a file as lines.
 # Arguments: the kelvash binary and the build directory (for the DOS test programs).
 set -u
 kelvash=$(realpath -- "${1:?kelvash binary}")
@@ -105,5 +106,11 @@ wait_for "row 18" || fail "the second page"
 absent "row 19" || fail "the second page did not take the new size of 8 rows"
 keys C-c
 wait_for "more-42" || fail "Ctrl-C did not end MORE"
+
+# 7. COPY of a file with LF line ends to CON: lines, not a staircase.
+keys "clear; $kelvash /C COPY LF.TXT CON; echo copied-\$((6*7))" Enter
+wait_for "copied-42" || fail "COPY to CON did not end"
+pane | grep -qx "row 30" || fail "COPY to CON did not show the last line at the left edge"
+pane | grep -q "^ \+row" && fail "COPY to CON made a staircase"
 
 finish "PASS"
