@@ -273,7 +273,7 @@ void screenTakeOver() {
     screen.programWrote = true;
     enterRenderedView(screen.fd);
     renderScreen(true);
-    startScreenTicks();
+    setScreenTicks(true);
 }
 
 void initialiseScreen() {
@@ -295,7 +295,6 @@ void initialiseScreen() {
             screen.row = row < textScreen.rows ? row : uint16_t(textScreen.rows - 1);
             screen.column = column < textScreen.columns ? column : uint16_t(textScreen.columns - 1);
         }
-        startScreenTicks();
     }
     pushCursor();
 }
@@ -579,6 +578,7 @@ void screenTick() {
 void screenReturnsToShell() {
     bool hadScreen = screen.programHasScreen;
     screen.programHasScreen = false;
+    if (screen.terminal) setScreenTicks(false);
     checkResize();
     pullCursor();
     switch (screen.view) {
@@ -610,6 +610,7 @@ void screenProgramStarts() {
     if (screen.programHasScreen) return;
     screen.programHasScreen = true;
     screen.programWrote = false;
+    if (screen.terminal) setScreenTicks(true);
     // Programs lay out the screen as the PC has it, whatever size the terminal is.
     if (screen.view == ScreenView::Lines) {
         checkResize();

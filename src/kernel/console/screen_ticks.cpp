@@ -1,10 +1,14 @@
-// Ticks for the screen at a terminal: a helper thread asks the CPU to stop about 30 times a
-// second, so that the screen is looked at (and drawn) even while a program runs in a loop
-// that calls nothing. The thread touches nothing else; the drawing happens in the main thread.
+// Ticks for the screen at a terminal: while a program runs, a helper thread asks the CPU to
+// stop about 30 times a second, so that the screen is looked at (and drawn) even while the
+// program loops without calling anything. The drawing itself happens in the main thread; the
+// helper sleeps on a pipe while no program runs, so an idle shell is not woken.
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "kernel/console/video.h"
 #include "kernel/cpu/cpu.h"
@@ -12,32 +16,52 @@
 namespace kernel {
 namespace {
 
-constexpr long TICK_NANOSECONDS = 33 * 1000 * 1000;
+constexpr int TICK_MILLISECONDS = 33;
 
-pid_t tickOwner = 0;   // the process whose thread runs (a forked copy has none)
+pid_t tickOwner = 0;                  // the process whose thread runs (a forked copy has none)
+int wakeWrite = -1;                   // a byte here wakes the thread
+std::atomic<bool> ticking{false};
 
-void* tickLoop(void*) {
-    struct timespec interval = {0, TICK_NANOSECONDS};
+void* tickLoop(void* argument) {
+    int wakeRead = int(reinterpret_cast<intptr_t>(argument));
     for (;;) {
-        nanosleep(&interval, nullptr);
-        requestCpuAttention();
+        struct pollfd wake = {wakeRead, POLLIN, 0};
+        if (poll(&wake, 1, ticking ? TICK_MILLISECONDS : -1) > 0) {
+            char drained[64];
+            while (read(wakeRead, drained, sizeof drained) > 0) {
+            }
+            continue;
+        }
+        if (ticking) requestCpuAttention();
     }
     return nullptr;
 }
 
-}  // namespace
-
-void startScreenTicks() {
+void startThread() {
     pid_t self = getpid();
     if (tickOwner == self) return;
     tickOwner = self;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    wakeWrite = ends[1];
     // Signals belong to the main thread.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, tickLoop, nullptr) == 0) pthread_detach(thread);
+    if (pthread_create(&thread, nullptr, tickLoop, reinterpret_cast<void*>(intptr_t(ends[0]))) == 0)
+        pthread_detach(thread);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+void setScreenTicks(bool on) {
+    if (on) startThread();
+    if (ticking.exchange(on) == on || wakeWrite < 0) return;
+    char byte = 1;
+    ssize_t ignored = write(wakeWrite, &byte, 1);
+    (void)ignored;
 }
 
 }  // namespace kernel

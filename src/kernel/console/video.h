@@ -74,6 +74,6 @@ void writeChangedRows(int fd, uint8_t* shown);
 void putRowText(HostOutput& out, const uint8_t* row, uint16_t count, bool utf8 = false);
 
 // ---- Ticks: a helper thread that gets the CPU to stop now and then for a refresh ----
-void startScreenTicks();
+void setScreenTicks(bool on);
 
 }  // namespace kernel
