@@ -405,6 +405,26 @@ void fullViewChar(uint8_t ch) {
     teletypeCell(ch);
 }
 
+// A byte for a terminal that is not the screen: the code page as UTF-8, control characters
+// as they are, a bare LF as a line end (the terminal may be in raw mode).
+void terminalText(HostOutput& out, uint8_t ch) {
+    bool afterReturn = screen.afterCarriageReturn;
+    screen.afterCarriageReturn = ch == '\r';
+    switch (ch) {
+    case '\n':
+        if (!afterReturn) hostPutByte(out, '\r');
+        hostPutByte(out, ch);
+        return;
+    case '\r': case '\a': case '\b': case '\t': case 0x1B:
+        hostPutByte(out, ch);
+        return;
+    default:
+        if (ch >= 0x20 && ch < 0x7F) hostPutByte(out, ch);
+        else hostPutUtf8(out, glyphOf(ch));
+        return;
+    }
+}
+
 // Captured: the byte as it is, with the model and cells following.
 void capturedChar(uint8_t ch) {
     if (ch == '\t') {
@@ -445,7 +465,12 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     } else {
         if (fd == screen.fd && screen.capturePlaced) captureMoveToCursor(out);
         screen.capturePlaced = false;
-        hostPut(out, reinterpret_cast<const char*>(text), length);
+        if (toTerminal) {
+            // Standard error at a terminal beside captured output: text as a terminal shows it.
+            for (uint32_t i = 0; i < length; ++i) terminalText(out, text[i]);
+        } else {
+            hostPut(out, reinterpret_cast<const char*>(text), length);
+        }
         for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
         if (fd == screen.fd) {
             screen.captureRow = screen.row;
