@@ -58,6 +58,9 @@ void screenSettle();
 void screenTakeOver();
 // Cells and cursor as teletype output moves them (BEL, BS, CR, LF, the wrap, scrolling).
 void teletypeCell(uint8_t ch);
+void teletypeLineFeed();
+// Takes up a change of the terminal's size (noted by SIGWINCH).
+void checkResize();
 // Scrolls the active page; the host side's idea of the cells follows.
 void scrollActive(bool up, uint16_t lines, uint8_t attribute, uint16_t top, uint16_t left,
                   uint16_t bottom, uint16_t right);
