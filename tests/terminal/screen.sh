@@ -5,15 +5,19 @@
 # SIGTERM leaves the terminal as it was; a smaller terminal shows the part around the cursor;
 # MORE pages a file with LF line ends without a staircase and follows a resize, and COPY to
 # CON shows such a file as lines.
-# Arguments: the kelvash binary and the build directory (for the DOS test programs).
+# LZEXE's messages, written into video memory, are on the terminal once and in order.
+# Arguments: the kelvash binary, the build directory (for the DOS test programs) and the folder
+# of DOS programs by others.
 set -u
 kelvash=$(realpath -- "${1:?kelvash binary}")
 build=${2:?build directory}
+others=${3:?folder of DOS programs by others}
 SESSION=screen
 source "$(dirname -- "${BASH_SOURCE[0]}")/tmux_harness.bash"
 
 mkdir -p "$work/c"
-cp "$build/programs/VIDBOX.COM" "$build/programs/VIDSPIN.COM" "$work/c/"
+cp "$build/programs/VIDBOX.COM" "$build/programs/VIDSPIN.COM" "$build/programs/HELLOEXE.EXE" \
+    "$others/video/LZEXE.EXE" "$work/c/"
 for i in $(seq 1 30); do printf 'row %d\n' "$i"; done > "$work/c/LF.TXT"
 
 t -f /dev/null new-session -d -s screen -x 80 -y 25 -c "$work/c" \
@@ -112,5 +116,15 @@ keys "clear; $kelvash /C COPY LF.TXT CON; echo copied-\$((6*7))" Enter
 wait_for "copied-42" || fail "COPY to CON did not end"
 pane | grep -qx "row 30" || fail "COPY to CON did not show the last line at the left edge"
 pane | grep -q "^ \+row" && fail "COPY to CON made a staircase"
+
+# 8. LZEXE at the terminal: its messages once, in order, in the normal buffer afterwards.
+t resize-window -t screen -x 80 -y 25
+wait_format '#{pane_height}' 25 || fail "the window was not resized back"
+keys "clear; $kelvash /C LZEXE HELLOEXE.EXE; echo packed-\$((6*7))" Enter
+wait_for "packed-42" || fail "LZEXE did not end"
+wait_format '#{alternate_on}' 0 || fail "LZEXE left the alternate buffer on"
+lines=$(pane | grep -e "^LZEXE.EXE  Ver 0.91" -e "^Reading the Header" -e "^Compactor Finished" |
+    cut -c1-9 | tr '\n' /)
+[ "$lines" = "LZEXE.EXE/Reading t/Compactor/" ] || fail "LZEXE's messages: '$lines'"
 
 finish "PASS"
