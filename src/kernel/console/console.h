@@ -62,6 +62,8 @@ uint16_t consoleDeviceRead(bool raw, uint8_t* buffer, uint16_t count, uint16_t& 
 // Console output to a host output (1 or 2; -1 is the screen): code page to UTF-8 when it is
 // a terminal, the exact bytes otherwise; the cells and the cursor follow what reaches the screen.
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length);
+// Code page to UTF-8 also for host outputs that are not terminals (control bytes unchanged).
+void setUtf8Output(bool on);
 
 // The screen: a text screen in DOS memory (B800h, or B000h in mode 7) whose cells are the truth
 // for what is shown, shown through host standard output. At a terminal, teletype output

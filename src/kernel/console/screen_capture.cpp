@@ -24,7 +24,7 @@ void putRowText(HostOutput& out, const uint8_t* row, uint16_t count, bool utf8) 
     while (count > 0 && textOf(row[(count - 1) * 2]) == ' ') --count;
     for (uint16_t c = 0; c < count; ++c) {
         if (utf8) hostPutUtf8(out, glyphOf(row[c * 2]));
-        else hostPutByte(out, textOf(row[c * 2]));
+        else hostPutText(out, textOf(row[c * 2]));
     }
 }
 
@@ -66,7 +66,7 @@ void captureCellText(const uint8_t* cells, uint16_t count) {
     HostOutput out;
     out.fd = screen.fd;
     captureMoveToCursor(out);
-    for (uint16_t i = 0; i < count; ++i) hostPutByte(out, textOf(cells[i * 2]));
+    for (uint16_t i = 0; i < count; ++i) hostPutText(out, textOf(cells[i * 2]));
     hostFlush(out);
     screen.captureRow = screen.row;
     screen.captureColumn = uint16_t(screen.column + count);

@@ -17,7 +17,17 @@ constexpr uint16_t CONTROL_GLYPHS[32] = {
 };
 constexpr uint16_t DELETE_GLYPH = 0x2302;
 
+// --output=utf8: host outputs that are not terminals get UTF-8 too, in place of the DOS bytes.
+bool utf8Output = false;
+
 }  // namespace
+
+void setUtf8Output(bool on) { utf8Output = on; }
+
+void hostPutText(HostOutput& out, uint8_t ch) {
+    if (ch >= 0x80 && utf8Output) hostPutUtf8(out, codePageToUnicode(ch));
+    else hostPutByte(out, ch);
+}
 
 void hostFlush(HostOutput& out) {
     hostWriteAll(out.fd, out.bytes, out.used);

@@ -129,7 +129,7 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     if (!onScreen) {
         HostOutput out;
         out.fd = fd;
-        hostPut(out, reinterpret_cast<const char*>(text), length);
+        for (uint32_t i = 0; i < length; ++i) hostPutText(out, text[i]);
         hostFlush(out);
         return;
     }
@@ -151,7 +151,7 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
             // Standard error at a terminal beside captured output: text as a terminal shows it.
             for (uint32_t i = 0; i < length; ++i) terminalText(out, text[i]);
         } else {
-            hostPut(out, reinterpret_cast<const char*>(text), length);
+            for (uint32_t i = 0; i < length; ++i) hostPutText(out, text[i]);
         }
         for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
         if (fd == screen.fd) {
