@@ -36,7 +36,8 @@ void blank(uint8_t* cells, uint32_t bytes) {
 
 uint8_t* cursorCell() {
     uint8_t* cells = screenCells();
-    return cells ? cells + (uint32_t(screen.row) * textScreen.columns + screen.column) * 2 : nullptr;
+    if (!cells) return nullptr;
+    return cells + (uint32_t(screen.row) * textScreen.columns + screen.column) * 2;
 }
 
 void lineFeed() {
@@ -133,12 +134,14 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
         for (uint16_t r = 0; r < leftRows; ++r) {
             const uint8_t* row = left + uint32_t(r) * leftColumns * 2;
             uint16_t length = leftColumns;
-            while (length > 0 && (row[(length - 1) * 2] == ' ' || row[(length - 1) * 2] == 0)) --length;
+            while (length > 0 && (row[(length - 1) * 2] == ' ' || row[(length - 1) * 2] == 0))
+                --length;
             putRowText(out, row, length, true);
             hostPut(out, "\r\n", 2);
             // The cells follow the text as line-mode output would move them; a row longer
             // than the terminal is wide wraps there.
-            for (uint16_t done = 0; done < length || done == 0; done = uint16_t(done + textScreen.columns)) {
+            uint16_t width = textScreen.columns;
+            for (uint16_t done = 0; done < length || done == 0; done = uint16_t(done + width)) {
                 if (cells) {
                     uint8_t* to = cells + uint32_t(screen.row) * textScreen.columns * 2;
                     blank(to, textScreen.columns * 2u);

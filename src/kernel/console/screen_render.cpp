@@ -49,7 +49,8 @@ void putAttribute(HostOutput& out, uint8_t attribute) {
 // Keeps the cursor in the window: the window moves only when the cursor leaves it.
 uint16_t windowStart(uint16_t current, uint16_t cursor, uint16_t size, uint16_t visible) {
     if (size <= visible) return 0;
-    if (cursor >= current && cursor < current + visible && current + visible <= size) return current;
+    if (cursor >= current && cursor < current + visible && current + visible <= size)
+        return current;
     int start = int(cursor) - visible / 2;
     if (start < 0) start = 0;
     if (start + visible > size) start = size - visible;
@@ -153,10 +154,11 @@ void renderScreen(bool all) {
     }
     // The cursor: its place, and its shape from the start and end lines.
     uint8_t start = screen.cursorStart, end = screen.cursorEnd;
-    bool inside = !screen.cursorOutside && screen.row >= top && screen.row < top + visibleRows && screen.column >= left &&
-                  screen.column < left + visibleColumns;
+    bool inside = !screen.cursorOutside && screen.row >= top && screen.row < top + visibleRows &&
+                  screen.column >= left && screen.column < left + visibleColumns;
     int look = (start & 0x20) || !inside ? 0 : (end & 0x1F) >= (start & 0x1F) + 3 ? 1 : 2;
-    if (inside && (hidden || render.placedRow != screen.row || render.placedColumn != screen.column)) {
+    bool moved = render.placedRow != screen.row || render.placedColumn != screen.column;
+    if (inside && (hidden || moved)) {
         hostPutSequence(out, "\x1b[%u;%uH", unsigned(screen.row - top + 1),
                         unsigned(screen.column - left + 1));
         render.placedRow = screen.row;

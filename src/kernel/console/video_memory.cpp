@@ -12,13 +12,15 @@ TextScreen textScreen;
 
 uint16_t videoSegment() { return textScreen.mode == 7 ? 0xB000 : 0xB800; }
 
-uint8_t activePage() { return memory ? uint8_t(readByte(BIOS_DATA_SEGMENT, BIOS_ACTIVE_PAGE) & 7) : 0; }
+uint8_t activePage() {
+    return memory ? uint8_t(readByte(BIOS_DATA_SEGMENT, BIOS_ACTIVE_PAGE) & 7) : 0;
+}
 
 uint32_t pageBytes() { return uint32_t(textScreen.columns) * textScreen.rows * 2; }
 
 uint8_t* pageCells(uint8_t page) {
     if (!memory) return nullptr;
-    uint32_t size = memory ? readWord(BIOS_DATA_SEGMENT, BIOS_PAGE_SIZE) : 4096;
+    uint32_t size = readWord(BIOS_DATA_SEGMENT, BIOS_PAGE_SIZE);
     uint32_t offset = uint32_t(page & 7) * size;
     if (offset + pageBytes() > VIDEO_BYTES) offset = 0;
     return memory + (uint32_t(videoSegment()) << 4) + offset;
@@ -61,16 +63,19 @@ void scrollCells(uint8_t* cells, bool up, uint16_t lines, uint8_t attribute, uin
     size_t width = size_t(right - left + 1) * 2;
     auto row = [&](uint16_t r) { return cells + (uint32_t(r) * textScreen.columns + left) * 2; };
     if (up) {
-        for (uint16_t r = top; r + lines <= bottom; ++r) std::memmove(row(r), row(uint16_t(r + lines)), width);
+        for (uint16_t r = top; r + lines <= bottom; ++r)
+            std::memmove(row(r), row(uint16_t(r + lines)), width);
         fillCells(cells, uint16_t(bottom - lines + 1), left, bottom, right, ' ', attribute);
     } else {
-        for (uint16_t r = bottom; r >= top + lines; --r) std::memmove(row(r), row(uint16_t(r - lines)), width);
+        for (uint16_t r = bottom; r >= top + lines; --r)
+            std::memmove(row(r), row(uint16_t(r - lines)), width);
         fillCells(cells, top, left, uint16_t(top + lines - 1), right, ' ', attribute);
     }
 }
 
 void biosCursorOf(uint8_t page, uint8_t& row, uint8_t& column) {
-    uint16_t word = memory ? readWord(BIOS_DATA_SEGMENT, uint16_t(BIOS_CURSOR_POSITIONS + (page & 7) * 2)) : 0;
+    uint16_t at = uint16_t(BIOS_CURSOR_POSITIONS + (page & 7) * 2);
+    uint16_t word = memory ? readWord(BIOS_DATA_SEGMENT, at) : 0;
     row = uint8_t(word >> 8);
     column = uint8_t(word);
 }
