@@ -32,6 +32,9 @@ void writeCpuRegisters(const Registers& registers);
 RunEnd runCpu(Registers& registers);
 // Ends the innermost run after the current instruction or service.
 void stopCpu();
+// From any thread: stops the code running now for a moment, so that the screen is looked at
+// (console's screenTick) before it goes on. Nothing happens while no code runs.
+void requestCpuAttention();
 // Tells the innermost run that its sentinel was reached.
 void returnFromRun();
 // Run levels active (0: native code with no program or handler in the CPU).
