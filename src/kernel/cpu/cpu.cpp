@@ -218,7 +218,8 @@ void setCpuA20(bool enabled) {
 
 namespace {
 
-const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX};
+const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                             UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI};
 
 }  // namespace
 

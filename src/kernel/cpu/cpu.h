@@ -53,7 +53,7 @@ void mapCpuMemory();
 void setCpuA20(bool enabled);
 
 // The full 32-bit general registers, for services that answer in them (XMS 3.0).
-enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx };
+enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx, Esi, Edi };
 uint32_t readCpuRegister32(Register32 which);
 void writeCpuRegister32(Register32 which, uint32_t value);
 
