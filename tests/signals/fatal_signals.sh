@@ -9,8 +9,10 @@ build=${2:?build directory}
 [ -x "$kelvash" ] || { echo "FAIL: $kelvash not built"; exit 1; }
 kelvash=$(realpath "$kelvash")
 work=$(mktemp -d /tmp/kelvash-signals-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# Only the script itself cleans up: a subshell a signal ends before its exec must not.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cp "$build/programs/SPIN.COM" "$work/SPIN.COM"
+cd "$work" || exit 1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -24,13 +26,14 @@ wait_until() {
 }
 alive() { kill -0 "$1" 2>/dev/null; }
 not_alive() { ! alive "$1"; }
-spinning() { grep -q spinning "$work/out"; }
+spinning() { grep -qs spinning "$work/out"; }
 children_of() { pgrep -P "$1"; }
 pipe_file_there() { compgen -G "$work/cmd*" >/dev/null; }
 pipe_running() { grep -qs spinning "$work"/cmd*; }   # the first stage writes its file
 
 for signal in TERM HUP KILL; do
-    (cd "$work" && exec "$kelvash" /C "Z:\\COMMAND.COM /C SPIN" </dev/null >"$work/out" 2>&1) &
+    rm -f "$work/out"
+    "$kelvash" /C "Z:\\COMMAND.COM /C SPIN" </dev/null >"$work/out" 2>&1 &
     shell=$!
     if ! wait_until spinning; then
         fail "SIG$signal: the secondary shell's program did not start"
@@ -48,7 +51,7 @@ for signal in TERM HUP KILL; do
 done
 
 for signal in TERM HUP; do
-    (cd "$work" && exec "$kelvash" /C "SPIN | SORT" </dev/null >"$work/out" 2>&1) &
+    "$kelvash" /C "SPIN | SORT" </dev/null >"$work/out" 2>&1 &
     shell=$!
     if ! wait_until pipe_running; then
         fail "SIG$signal: the pipe did not start"
@@ -65,7 +68,7 @@ done
 # shell and leave no pipe file.
 printf ':AGAIN\r\nECHO x | SORT | FIND "x" > NUL\r\nGOTO AGAIN\r\n' > "$work/LOOP.BAT"
 for signal in TERM HUP TERM HUP; do
-    (cd "$work" && exec "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>&1) &
+    "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>&1 &
     shell=$!
     sleep "0.$((RANDOM % 5))$((RANDOM % 10))"
     kill -"$signal" "$shell"

@@ -81,7 +81,12 @@ void moveClockTo(int64_t target) {
     updateBiosTicks();
 }
 
+// Set once the ticker runs its own code: a fork (a secondary shell) must not come while the
+// new thread is still being set up, which can hold the allocator's locks in the copy for good.
+std::atomic<bool> tickerStarted{false};
+
 void runTicker() {
+    tickerStarted = true;
     for (;;) {
         updateBiosTicks();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -94,8 +99,10 @@ void startTicker() {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    tickerStarted = false;
     std::thread(runTicker).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    while (!tickerStarted) std::this_thread::yield();
 }
 
 // A forked copy of the machine has no ticker thread; it starts its own.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,7 +23,11 @@ pid_t tickOwner = 0;                  // the process whose thread runs (a forked
 int wakeWrite = -1;                   // a byte here wakes the thread
 std::atomic<bool> ticking{false};
 
+// Set once the thread runs its own code (see startThread).
+std::atomic<bool> threadStarted{false};
+
 void* tickLoop(void* argument) {
+    threadStarted = true;
     int wakeRead = int(reinterpret_cast<intptr_t>(argument));
     for (;;) {
         struct pollfd wake = {wakeRead, POLLIN, 0};
@@ -49,9 +54,14 @@ void startThread() {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, tickLoop, reinterpret_cast<void*>(intptr_t(ends[0]))) == 0)
-        pthread_detach(thread);
+    threadStarted = false;
+    bool created =
+        pthread_create(&thread, nullptr, tickLoop, reinterpret_cast<void*>(intptr_t(ends[0]))) == 0;
+    if (created) pthread_detach(thread);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // A fork (a secondary shell) must not come while the thread is still being set up: that
+    // can leave the allocator's locks held in the copy for good.
+    while (created && !threadStarted) sched_yield();
 }
 
 }  // namespace
