@@ -83,6 +83,9 @@ if(engine_tarball)
   find_package(Threads REQUIRED)
   add_dependencies(kelvash_engine unicorn_engine)
   target_include_directories(kelvash_engine INTERFACE ${engine_dir}/source/include)
+  # What only our patched engine offers (protected-mode delivery, raised interrupts, the DPMI
+  # host that needs them) is compiled in.
+  target_compile_definitions(kelvash_engine INTERFACE KELVASH_ENGINE_FROM_SOURCE)
   target_link_libraries(kelvash_engine INTERFACE ${engine_library} Threads::Threads m)
 else()
   message(STATUS "Engine: no Unicorn ${ENGINE_VERSION} tarball found or downloadable; "
