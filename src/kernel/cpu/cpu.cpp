@@ -43,11 +43,16 @@ const char* faultText = nullptr;
 bool faultPlaced = false;   // faultCs:faultIp hold where it happened
 uint16_t faultCs = 0, faultIp = 0;
 
-constexpr int REGISTER_COUNT = 12;
-const int registerIds[REGISTER_COUNT] = {
+// The engine's register for each field of Registers, in the order of RegisterSet's bits.
+constexpr int REGISTER_COUNT = 14;
+constexpr int REGISTER_IDS[REGISTER_COUNT] = {
     UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI, UC_X86_REG_DI,
-    UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
-    UC_X86_REG_FLAGS};
+    UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_CS,
+    UC_X86_REG_IP, UC_X86_REG_FLAGS};
+uint16_t Registers::*const REGISTER_FIELDS[REGISTER_COUNT] = {
+    &Registers::ax, &Registers::bx, &Registers::cx, &Registers::dx, &Registers::si,
+    &Registers::di, &Registers::bp, &Registers::sp, &Registers::ds, &Registers::es,
+    &Registers::ss, &Registers::cs, &Registers::ip, &Registers::flags};
 
 void endLevel(RunEnd end) {
     if (depth == 0) return;
@@ -60,10 +65,9 @@ void endLevel(RunEnd end) {
 }
 
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(uc, UC_X86_REG_CS, &cs);
-    uc_reg_read(uc, UC_X86_REG_IP, &ip);
-    serviceCpuInterrupt(uint8_t(number), linearAddress(cs, uint16_t(ip - 2)));
+    Registers r;
+    readCpuRegisters(r, REG_CS | REG_IP);
+    serviceCpuInterrupt(uint8_t(number), r);
     if (unwinding()) uc_emu_stop(uc);
 }
 
@@ -159,24 +163,46 @@ bool initialiseCpu() {
     return true;
 }
 
-void readCpuRegisters(Registers& r) {
-    uint16_t* values[REGISTER_COUNT] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di,
-                                        &r.bp, &r.sp, &r.ds, &r.es, &r.ss, &r.flags};
-    uc_reg_read_batch(engine, const_cast<int*>(registerIds), (void**)values, REGISTER_COUNT);
-    uc_reg_read(engine, UC_X86_REG_CS, &r.cs);
-    uc_reg_read(engine, UC_X86_REG_IP, &r.ip);
+void readCpuRegisters(Registers& r, RegisterSet which) {
+    int ids[REGISTER_COUNT];
+    void* values[REGISTER_COUNT];
+    int count = 0;
+    for (int i = 0; i < REGISTER_COUNT; ++i)
+        if (which & (1 << i)) {
+            ids[count] = REGISTER_IDS[i];
+            values[count++] = &(r.*REGISTER_FIELDS[i]);
+        }
+    uc_reg_read_batch(engine, ids, values, count);
+}
+
+// Writes the fields in `which`; CS before IP, so that a far jump lands where it should.
+static void writeRegisterSet(const Registers& r, RegisterSet which) {
+    int ids[REGISTER_COUNT];
+    void* values[REGISTER_COUNT];
+    int count = 0;
+    for (int i = 0; i < REGISTER_COUNT; ++i)
+        if (which & (1 << i)) {
+            ids[count] = REGISTER_IDS[i];
+            values[count++] = const_cast<uint16_t*>(&(r.*REGISTER_FIELDS[i]));
+        }
+    if (count) uc_reg_write_batch(engine, ids, values, count);
 }
 
 void writeCpuRegisters(const Registers& r) {
-    const uint16_t* values[REGISTER_COUNT] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di,
-                                              &r.bp, &r.sp, &r.ds, &r.es, &r.ss, &r.flags};
-    uc_reg_write_batch(engine, const_cast<int*>(registerIds), (void* const*)values,
-                       REGISTER_COUNT);
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(engine, UC_X86_REG_CS, &cs);
-    uc_reg_read(engine, UC_X86_REG_IP, &ip);
-    if (cs != r.cs) uc_reg_write(engine, UC_X86_REG_CS, &r.cs);
-    if (cs != r.cs || ip != r.ip) uc_reg_write(engine, UC_X86_REG_IP, &r.ip);
+    Registers engineCodePointer;
+    readCpuRegisters(engineCodePointer, REG_CS | REG_IP);
+    RegisterSet which = ALL_REGISTERS & ~(REG_CS | REG_IP);
+    if (engineCodePointer.cs != r.cs) which |= REG_CS | REG_IP;
+    if (engineCodePointer.ip != r.ip) which |= REG_IP;
+    writeRegisterSet(r, which);
+}
+
+void writeChangedCpuRegisters(const Registers& now, const Registers& before) {
+    RegisterSet changed = 0;
+    for (int i = 0; i < REGISTER_COUNT; ++i)
+        if (now.*REGISTER_FIELDS[i] != before.*REGISTER_FIELDS[i]) changed |= RegisterSet(1 << i);
+    if (changed & REG_CS) changed |= REG_IP;
+    writeRegisterSet(now, changed);
 }
 
 RunEnd runCpu(Registers& registers) {

@@ -13,6 +13,7 @@ namespace kernel {
 namespace {
 
 NativeHandler handlers[ROM_STUB_COUNT] = {};
+RegisterNeeds handlerNeeds[ROM_STUB_COUNT] = {};
 uint16_t handlerCount = 0;
 
 // The stack native code's interrupts use while no program runs; each nested raise takes the
@@ -87,25 +88,37 @@ void divideError(Registers&) {
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 void multiplex(Registers& r) { int2f(r); }
+RegisterSet multiplexNeeds(uint16_t) { return CALL_REGISTERS; }
 
 struct DefaultVector {
     uint8_t number;
     NativeHandler handler;
+    RegisterNeeds needs = nullptr;
 };
 // Vectors the kernel serves at boot; every other vector points at a stub that only returns.
 // A vector some other part set before (INT 24h by the critical-error layer) is kept.
 constexpr DefaultVector DEFAULT_VECTORS[] = {
-    {0x00, divideError},   {0x10, int10},         {0x11, int11},
-    {0x12, int12},         {0x16, int16},         {0x1A, int1a},
-    {0x20, int20},         {0x21, int21},         {0x22, int22},
-    {0x23, defaultBreak},  {0x24, defaultCriticalError},
-    {0x25, absoluteDisk},  {0x26, absoluteDisk},  {0x27, int27},
-    {0x29, fastConsoleOutput}, {0x2F, multiplex},
+    {0x00, divideError},
+    {0x10, int10, biosNeeds},
+    {0x11, int11, biosNeeds},
+    {0x12, int12, biosNeeds},
+    {0x16, int16, biosNeeds},
+    {0x1A, int1a, biosNeeds},
+    {0x20, int20},
+    {0x21, int21, int21Needs},
+    {0x22, int22},
+    {0x23, defaultBreak},
+    {0x24, defaultCriticalError},
+    {0x25, absoluteDisk},
+    {0x26, absoluteDisk},
+    {0x27, int27},
+    {0x29, fastConsoleOutput, biosNeeds},
+    {0x2F, multiplex, multiplexNeeds},
 };
 
 }  // namespace
 
-FarPointer installNativeHandler(NativeHandler handler) {
+FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs) {
     // Slots outlive a new boot (which clears the memory), so the stub is written every time.
     for (uint16_t i = 0; i < handlerCount; ++i)
         if (handlers[i] == handler) {
@@ -116,6 +129,7 @@ FarPointer installNativeHandler(NativeHandler handler) {
     if (handlerCount >= ROM_STUB_COUNT || !handler) return {0, 0};
     uint16_t slot = handlerCount++;
     handlers[slot] = handler;
+    handlerNeeds[slot] = needs;
     uint16_t offset = uint16_t(ROM_STUB_OFFSET + slot * ROM_STUB_SIZE);
     writeStub(offset, uint8_t(slot));
     invalidateCode(linearAddress(ROM_SEGMENT, offset), linearAddress(ROM_SEGMENT, offset) + 4);
@@ -134,8 +148,36 @@ void setVector(uint8_t number, FarPointer target) {
     writeFarPointer(0, uint16_t(number * 4), target);
 }
 
-void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
-    Registers r;
+namespace {
+
+// Runs the native handler in `slot` on the running code's registers: reads what it needs,
+// writes back what it changed. `frameFlags` (a chained call) takes the flags from the
+// caller's interrupt frame and gives the answer's flags back there for the stub's IRET.
+void serveNative(uint16_t slot, Registers& r, RegisterSet loaded, bool frameFlags) {
+    RegisterSet needs = ALL_REGISTERS;
+    if (RegisterNeeds wanted = handlerNeeds[slot]) {
+        if (!(loaded & REG_AX)) readCpuRegisters(r, REG_AX);
+        loaded |= REG_AX;
+        needs = wanted(r.ax) | REG_AX | REG_FLAGS;
+    }
+    if (frameFlags) needs |= REG_SS | REG_SP;
+    readCpuRegisters(r, RegisterSet(needs & ~loaded));
+    Registers before = r;
+    uint16_t ss = r.ss, sp = r.sp;
+    if (frameFlags) r.flags = before.flags = readWord(ss, uint16_t(sp + 4));
+    handlers[slot](r);
+    if (unwinding()) return;
+    if (frameFlags) {
+        writeWord(ss, uint16_t(sp + 4), r.flags);
+        r.flags = before.flags;
+    }
+    writeChangedCpuRegisters(r, before);
+}
+
+}  // namespace
+
+void serviceCpuInterrupt(uint8_t number, Registers& r) {
+    uint32_t instruction = linearAddress(r.cs, uint16_t(r.ip - 2));
     if (instruction >= stubBase() && instruction <= sentinelAddress() &&
         memory[instruction] == 0xCD) {
         if (instruction == sentinelAddress()) {
@@ -143,39 +185,30 @@ void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
             return;
         }
         uint32_t relative = instruction - stubBase();
-        NativeHandler handler =
-            relative % ROM_STUB_SIZE == 0 ? handlers[relative / ROM_STUB_SIZE] : nullptr;
-        if (!handler) {
+        if (relative % ROM_STUB_SIZE || !handlers[relative / ROM_STUB_SIZE]) {
             faultCpu("Jump into the system ROM");
             return;
         }
-        // Reached through a frame (a chained call): the caller's flags are in it, and the
-        // answer's flags go back into it for the stub's IRET.
-        readCpuRegisters(r);
-        uint16_t ss = r.ss, sp = r.sp;
-        r.flags = readWord(ss, uint16_t(sp + 4));
-        handler(r);
-        if (unwinding()) return;
-        writeWord(ss, uint16_t(sp + 4), r.flags);
-        writeCpuRegisters(r);
+        // Reached through a frame (a chained call): the caller's flags are in it.
+        serveNative(uint16_t(relative / ROM_STUB_SIZE), r, REG_CS | REG_IP, true);
         return;
     }
-    readCpuRegisters(r);
     FarPointer vector = getVector(number);
-    if (NativeHandler handler = nativeHandlerAt(vector)) {
-        handler(r);
-        if (unwinding()) return;
-        writeCpuRegisters(r);
+    if (nativeHandlerAt(vector)) {
+        serveNative(uint16_t((vector.offset - ROM_STUB_OFFSET) / ROM_STUB_SIZE), r,
+                    REG_CS | REG_IP, false);
         return;
     }
     // A hooked vector: a real interrupt frame, then the program's handler.
+    readCpuRegisters(r, REG_SS | REG_SP | REG_FLAGS);
+    Registers before = r;
     push(r, r.flags);
     push(r, r.cs);
     push(r, r.ip);
     r.flags &= uint16_t(~(FLAG_INTERRUPT | 0x0100));
     r.cs = vector.segment;
     r.ip = vector.offset;
-    writeCpuRegisters(r);
+    writeChangedCpuRegisters(r, before);
 }
 
 void raiseInterrupt(uint8_t number, Registers& registers) {
@@ -217,7 +250,8 @@ bool initialiseInterrupts() {
         if (getVector(uint8_t(n)) == FarPointer{0, 0}) setVector(uint8_t(n), ignore);
     for (const DefaultVector& entry : DEFAULT_VECTORS) {
         FarPointer current = getVector(entry.number);
-        if (current == ignore) setVector(entry.number, installNativeHandler(entry.handler));
+        if (current == ignore)
+            setVector(entry.number, installNativeHandler(entry.handler, entry.needs));
     }
     initialiseExec();
     return true;

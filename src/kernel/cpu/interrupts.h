@@ -10,6 +10,9 @@
 namespace kernel {
 
 using NativeHandler = void (*)(Registers& registers);
+// The registers a native handler reads (or changes only in part) for a call with this AX;
+// the others are not read from the CPU, and only those it changed are written back.
+using RegisterNeeds = RegisterSet (*)(uint16_t ax);
 
 // ROM layout (segment ROM_SEGMENT): the native stubs from offset 0 (4 bytes each: INT marker,
 // IRET, NOP), the sentinel an interrupt raised from native code returns to, 16 constant data
@@ -26,7 +29,8 @@ constexpr uint16_t ROM_STACK_TOP = 0x8000;
 
 // A ROM stub that runs `handler` natively when reached (by the CPU or by raiseInterrupt).
 // The same handler installed twice gets the same stub. A null pointer when the stubs are used up.
-FarPointer installNativeHandler(NativeHandler handler);
+// Without `needs` a call reads every register.
+FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs = nullptr);
 // The native handler behind `target`, or nullptr when it is not a native stub.
 NativeHandler nativeHandlerAt(FarPointer target);
 
@@ -48,6 +52,7 @@ bool raiseBreakInterrupt();
 // The INT 21h register dispatcher: every DOS service the kernel offers. Unknown functions
 // answer carry set with error 1.
 void int21(Registers& registers);
+RegisterSet int21Needs(uint16_t ax);
 
 // INT 2Fh, the multiplex interrupt's own answers (nothing is installed: AL stays 0).
 void int2f(Registers& registers);

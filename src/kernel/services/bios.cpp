@@ -89,6 +89,8 @@ void int10(Registers& r) {
     }
 }
 
+RegisterSet biosNeeds(uint16_t) { return REG_AX | REG_BX | REG_CX | REG_DX | REG_FLAGS; }
+
 void int11(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_EQUIPMENT); }
 
 void int12(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_MEMORY_SIZE); }

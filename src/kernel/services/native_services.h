@@ -14,6 +14,8 @@ void int11(Registers& registers);
 void int12(Registers& registers);
 void int16(Registers& registers);
 void int1a(Registers& registers);
+// What the BIOS services above read: AX to DX and the flags.
+RegisterSet biosNeeds(uint16_t ax);
 
 // Program termination interrupts (terminate.cpp).
 void int20(Registers& registers);
