@@ -5,12 +5,16 @@
 
 #include <unicorn/unicorn.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
+#include "kernel/cpu/ports.h"
+#include "kernel/cpu/protected_mode.h"
+#include "kernel/cpu/timer.h"
 #include "kernel/machine.h"
 #include "kernel/process/exec.h"
 
@@ -35,6 +39,13 @@ struct RunLevel {
 RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
+
+// Inside uc_emu_start at any level (the timer's thread stops the engine only then), and a
+// stop the timer asked for.
+std::atomic<bool> emulatingNow{false};
+std::atomic<bool> timerStop{false};
+
+constexpr uint32_t CR0_PE = 0x01, CR0_ET = 0x10, CR0_PG = 0x80000000u;
 
 volatile sig_atomic_t breakRequested = 0;
 struct sigaction previousSigint;
@@ -64,15 +75,44 @@ void endLevel(RunEnd end) {
     if (level.emulating) uc_emu_stop(engine);
 }
 
+void placeFault(const char* what) {
+    uint16_t cs = 0, ip = 0;
+    uc_reg_read(engine, UC_X86_REG_CS, &cs);
+    uc_reg_read(engine, UC_X86_REG_IP, &ip);
+    faultPlaced = true;
+    faultCs = cs;
+    faultIp = ip;
+    faultText = what;
+    endLevel(RunEnd::Fault);
+}
+
+bool takeTimerInterrupt();
+
+// In protected mode every interrupt and exception goes through the program's IDT. A waiting
+// timer interrupt is taken after a service, as it would have come during it.
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
+    if (inProtectedMode(uc)) {
+        const char* why = nullptr;
+        if (!deliverProtectedModeInterrupt(uc, uint8_t(number), true, why)) placeFault(why);
+        return;
+    }
     Registers r;
     readCpuRegisters(r, REG_CS | REG_IP);
     serviceCpuInterrupt(uint8_t(number), r);
-    if (unwinding()) uc_emu_stop(uc);
+    if (unwinding()) {
+        uc_emu_stop(uc);
+        return;
+    }
+    if (timerInterruptWaiting()) takeTimerInterrupt();
 }
 
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
+    if (inProtectedMode(uc)) {
+        const char* why = nullptr;
+        if (!deliverProtectedModeInterrupt(uc, 6, true, why)) placeFault(why);
+        return true;
+    }
     uint16_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
@@ -84,27 +124,78 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
     return true;
 }
 
-void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
+// The first 4 KB (vector table, BIOS and DOS data) are mapped without execute permission:
+// fetching code there is a wild jump. (No code hook is used for it: with one installed, the
+// engine does not bring IP up to date when the timer stops it between blocks.)
+bool onWildCode(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void*) {
     faultPlaced = true;
-    faultCs = uint16_t((address >> 4) & 0xF000);
-    faultIp = uint16_t(address - (uint32_t(faultCs) << 4));
-    faultText = address < 0x500 ? "Jump into the interrupt vector table"
-                                : "Jump into the system ROM";
+    faultCs = 0;
+    faultIp = uint16_t(address);
+    faultText = "Jump into the interrupt vector table";
     endLevel(RunEnd::Fault);
+    return false;
 }
 
-// Ports: the video status register toggles retrace so that waiting loops end; the timer
-// counter runs down; everything else reads as zero. Writes (speaker, palette) are ignored.
-uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
-    static uint8_t retrace = 0;
-    static uint16_t timer = 0;
-    switch (port) {
-    case 0x3DA: retrace ^= 0x09; return retrace;
-    case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
-    default: return 0;
-    }
+uint32_t onPortIn(uc_engine*, uint32_t port, int size, void*) {
+    return portIn(uint16_t(port), size);
 }
-void onPortOut(uc_engine*, uint32_t, int, uint32_t, void*) {}
+void onPortOut(uc_engine*, uint32_t port, int size, uint32_t value, void*) {
+    portOut(uint16_t(port), size, value);
+}
+
+// From the timer's thread: IRQ 0 is due. The CPU is not stopped from here: this engine does
+// not always bring IP up to date when stopped from outside, and the program would run an
+// instruction twice. The interrupt is taken at the next service call or HLT instead.
+void wakeForTimer() { timerStop = true; }
+
+// A run always starts in real mode, whatever the last program left.
+void leaveProtectedMode() {
+    uint32_t cr0 = 0;
+    uc_reg_read(engine, UC_X86_REG_CR0, &cr0);
+    if (!(cr0 & CR0_PE)) return;
+    cr0 &= ~(CR0_PE | CR0_PG);
+    uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
+    uint32_t eflags = 0x0002;
+    uc_reg_write(engine, UC_X86_REG_EFLAGS, &eflags);
+}
+
+// IRQ 0 taken between two instructions when the program has interrupts on. False when a
+// protected-mode program has no handler for it (the program is ended).
+bool takeTimerInterrupt() {
+    if (unwinding() || !timerInterruptWaiting()) return true;
+    if (inProtectedMode(engine)) {
+        uint32_t eflags = 0;
+        uc_reg_read(engine, UC_X86_REG_EFLAGS, &eflags);
+        if (!(eflags & FLAG_INTERRUPT)) return true;
+        const char* why = nullptr;
+        if (deliverProtectedModeInterrupt(engine, acceptTimerInterrupt(), false, why)) return true;
+        placeFault(why);
+        return false;
+    }
+    Registers r;
+    readCpuRegisters(r, REG_SS | REG_SP | REG_CS | REG_IP | REG_FLAGS);
+    if (!(r.flags & FLAG_INTERRUPT)) return true;
+    Registers before = r;
+    enterInterruptHandler(r, getVector(acceptTimerInterrupt()));
+    writeChangedCpuRegisters(r, before);
+    return true;
+}
+
+// Where uc_emu_start is to go on: its PC setting takes CS * 16 from the address in every mode.
+uint64_t resumeAddress() {
+    uint16_t cs = 0;
+    uint32_t eip = 0;
+    uc_reg_read(engine, UC_X86_REG_CS, &cs);
+    uc_reg_read(engine, UC_X86_REG_EIP, &eip);
+    return (uint64_t(cs) << 4) + eip;
+}
+
+// Whether the engine stopped after a HLT instruction.
+bool haltedAt(const Registers& registers) {
+    uint32_t at = inProtectedMode(engine) ? protectedModeCodeAddress(engine)
+                                          : linearAddress(registers.cs, registers.ip);
+    return at > 0 && at <= MEMORY_SIZE && memory[at - 1] == 0xF4;
+}
 
 // While code runs, SIGINT also stops the engine so that a program in a tight loop is reached;
 // the console's own counting handler (when installed) still sees the signal.
@@ -150,16 +241,22 @@ void reportFault(const Registers& registers) {
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
-    if (uc_mem_map_ptr(engine, 0, MEMORY_SIZE, UC_PROT_ALL, memory) != UC_ERR_OK) return false;
+    constexpr uint32_t DATA_PAGE = 0x1000;
+    if (uc_mem_map_ptr(engine, 0, DATA_PAGE, UC_PROT_READ | UC_PROT_WRITE, memory) !=
+            UC_ERR_OK ||
+        uc_mem_map_ptr(engine, DATA_PAGE, MEMORY_SIZE - DATA_PAGE, UC_PROT_ALL,
+                       memory + DATA_PAGE) != UC_ERR_OK)
+        return false;
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
-    uc_hook_add(engine, &hook, UC_HOOK_CODE, (void*)onWildCode, nullptr, 0, 0x4FF);
-    uint32_t freeRom = linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET + ROM_STUB_SIZE);
-    uc_hook_add(engine, &hook, UC_HOOK_CODE, (void*)onWildCode, nullptr, freeRom,
-                linearAddress(ROM_SEGMENT, ROM_STACK_BOTTOM) - 1);
+    uc_hook_add(engine, &hook, UC_HOOK_MEM_FETCH_PROT, (void*)onWildCode, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortIn, nullptr, 1, 0, UC_X86_INS_IN);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortOut, nullptr, 1, 0, UC_X86_INS_OUT);
+    // A 386 or later with its maths coprocessor: CR0 has ET set.
+    uint32_t cr0 = CR0_ET;
+    uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
+    startTimerInterrupts(wakeForTimer);
     return true;
 }
 
@@ -225,16 +322,29 @@ RunEnd runCpu(Registers& registers) {
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousSigint);
     }
+    if (depth == 1) clearTimerInService();
     RunEnd end = RunEnd::Stopped;
+    bool starting = true;
     for (;;) {
         levels[depth] = RunLevel{};
-        uint16_t cs = registers.cs;
-        uc_reg_write(engine, UC_X86_REG_CS, &cs);
-        writeCpuRegisters(registers);
+        if (starting) {
+            starting = false;
+            leaveProtectedMode();
+            uint16_t cs = registers.cs;
+            uc_reg_write(engine, UC_X86_REG_CS, &cs);
+            writeCpuRegisters(registers);
+        }
+        if (!takeTimerInterrupt()) {
+            readCpuRegisters(registers);
+            reportFault(registers);
+            end = RunEnd::Fault;
+            break;
+        }
+        bool outer = emulatingNow.exchange(true);
         levels[depth].emulating = true;
-        uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
-                                    MEMORY_SIZE + 0x1000, 0, 0);
+        uc_err error = uc_emu_start(engine, resumeAddress(), MEMORY_SIZE + 0x1000, 0, 0);
         levels[depth].emulating = false;
+        emulatingNow = outer;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
             if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
@@ -259,9 +369,14 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
-        // The engine stops on HLT. With interrupts on a tick would wake the CPU: go on.
-        uint32_t at = linearAddress(registers.cs, registers.ip);
-        if (at > 0 && memory[at - 1] == 0xF4 && (registers.flags & FLAG_INTERRUPT)) continue;
+        if (timerStop.exchange(false)) continue;   // IRQ 0 is taken above
+        // The engine stops on HLT: with interrupts on, the CPU sleeps until the next tick.
+        // Any other stop was meant for a run that has ended since.
+        if (!haltedAt(registers)) continue;
+        if (registers.flags & FLAG_INTERRUPT) {
+            if (!timerInterruptWaiting()) waitForTimerInterrupt();
+            continue;
+        }
         faultText = "Halt with interrupts off";
         reportFault(registers);
         end = RunEnd::Fault;

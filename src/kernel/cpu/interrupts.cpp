@@ -3,8 +3,11 @@
 // program chaining to the old vector, and interrupts raised from native code.
 #include "kernel/cpu/interrupts.h"
 
+#include <cstring>
+
 #include "kernel/console/console.h"
 #include "kernel/cpu/cpu.h"
+#include "kernel/cpu/timer.h"
 #include "kernel/process/exec.h"
 #include "kernel/services/native_services.h"
 
@@ -22,6 +25,9 @@ uint16_t romStackPointer = ROM_STACK_TOP;
 
 constexpr uint32_t stubBase() { return linearAddress(ROM_SEGMENT, ROM_STUB_OFFSET); }
 constexpr uint32_t sentinelAddress() { return linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET); }
+constexpr uint16_t FREE_ROM_OFFSET = ROM_CONSTANT_OFFSET + 16;
+constexpr uint32_t freeRomBegin() { return linearAddress(ROM_SEGMENT, FREE_ROM_OFFSET); }
+constexpr uint32_t freeRomEnd() { return linearAddress(ROM_SEGMENT, ROM_STACK_BOTTOM); }
 
 void writeStub(uint16_t offset, uint8_t marker) {
     uint8_t* p = hostAddress(ROM_SEGMENT, offset);
@@ -102,6 +108,7 @@ constexpr DefaultVector DEFAULT_VECTORS[] = {
     {0x10, int10, biosNeeds},
     {0x11, int11, biosNeeds},
     {0x12, int12, biosNeeds},
+    {0x15, int15, biosNeeds},
     {0x16, int16, biosNeeds},
     {0x1A, int1a, biosNeeds},
     {0x20, int20},
@@ -178,6 +185,12 @@ void serveNative(uint16_t slot, Registers& r, RegisterSet loaded, bool frameFlag
 
 void serviceCpuInterrupt(uint8_t number, Registers& r) {
     uint32_t instruction = linearAddress(r.cs, uint16_t(r.ip - 2));
+    // The free ROM is filled with INT3: code reaching it is a wild jump.
+    uint32_t breakpoint = linearAddress(r.cs, uint16_t(r.ip - 1));
+    if (number == 3 && breakpoint >= freeRomBegin() && breakpoint < freeRomEnd()) {
+        faultCpu("Jump into the system ROM");
+        return;
+    }
     if (instruction >= stubBase() && instruction <= sentinelAddress() &&
         memory[instruction] == 0xCD) {
         if (instruction == sentinelAddress()) {
@@ -202,13 +215,17 @@ void serviceCpuInterrupt(uint8_t number, Registers& r) {
     // A hooked vector: a real interrupt frame, then the program's handler.
     readCpuRegisters(r, REG_SS | REG_SP | REG_FLAGS);
     Registers before = r;
+    enterInterruptHandler(r, vector);
+    writeChangedCpuRegisters(r, before);
+}
+
+void enterInterruptHandler(Registers& r, FarPointer handler) {
     push(r, r.flags);
     push(r, r.cs);
     push(r, r.ip);
     r.flags &= uint16_t(~(FLAG_INTERRUPT | 0x0100));
-    r.cs = vector.segment;
-    r.ip = vector.offset;
-    writeChangedCpuRegisters(r, before);
+    r.cs = handler.segment;
+    r.ip = handler.offset;
 }
 
 void raiseInterrupt(uint8_t number, Registers& registers) {
@@ -242,6 +259,7 @@ bool initialiseInterrupts() {
     // A new boot: nothing the engine translated from the memory before holds any more.
     invalidateCode(0, MEMORY_SIZE);
     writeStub(ROM_SENTINEL_OFFSET, 0xFF);
+    std::memset(hostAddress(ROM_SEGMENT, FREE_ROM_OFFSET), 0xCC, ROM_STACK_BOTTOM - FREE_ROM_OFFSET);
     for (uint16_t i = 0; i < handlerCount; ++i)
         writeStub(uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE), uint8_t(i));
     NativeHandler none = ignoreInterrupt;
@@ -253,6 +271,8 @@ bool initialiseInterrupts() {
         if (current == ignore)
             setVector(entry.number, installNativeHandler(entry.handler, entry.needs));
     }
+    installBiosRom();
+    resetPit();
     initialiseExec();
     return true;
 }

@@ -37,6 +37,10 @@ NativeHandler nativeHandlerAt(FarPointer target);
 FarPointer getVector(uint8_t number);               // 35h
 void setVector(uint8_t number, FarPointer target);  // 25h
 
+// Enters a handler as the CPU does for an interrupt: the flags and CS:IP pushed on SS:SP,
+// interrupts and single steps off, CS:IP the handler.
+void enterInterruptHandler(Registers& registers, FarPointer handler);
+
 // Calls whatever vector `number` points at with `registers` and returns after its IRET:
 // native stubs run directly, anything else runs in the CPU (on the running program's stack,
 // or the ROM stack when no program runs and `registers` gives SS:SP 0:0). The registers come

@@ -14,8 +14,14 @@ void int11(Registers& registers);
 void int12(Registers& registers);
 void int16(Registers& registers);
 void int1a(Registers& registers);
+void int15(Registers& registers);
 // What the BIOS services above read: AX to DX and the flags.
 RegisterSet biosNeeds(uint16_t ax);
+
+// The ROM's contents (bios_rom.cpp): date, model, the timer interrupt's handler on INT 08h.
+constexpr uint16_t BIOS_CONFIGURATION_OFFSET = 0xE6F5;
+FarPointer biosConfigurationTable();   // what INT 15h C0h answers
+void installBiosRom();
 
 // Program termination interrupts (terminate.cpp).
 void int20(Registers& registers);

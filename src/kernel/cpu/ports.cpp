@@ -1,0 +1,41 @@
+// Port dispatch for IN and OUT. The video status register toggles retrace so that programs
+// waiting for it go on; the speaker's and palette's writes have no effect here.
+#include "kernel/cpu/ports.h"
+
+#include "kernel/cpu/timer.h"
+
+namespace kernel {
+
+namespace {
+
+uint8_t byteIn(uint16_t port) {
+    static uint8_t retrace = 0;
+    switch (port) {
+    case 0x20: case 0x21: case 0xA0: case 0xA1: return picPortIn(port);
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x61: return pitPortIn(port);
+    case 0x3DA: retrace ^= 0x09; return retrace;
+    default: return 0;
+    }
+}
+
+void byteOut(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x20: case 0x21: case 0xA0: case 0xA1: picPortOut(port, value); break;
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x61: pitPortOut(port, value); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+uint32_t portIn(uint16_t port, int size) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint32_t(byteIn(uint16_t(port + i))) << (8 * i);
+    return value;
+}
+
+void portOut(uint16_t port, int size, uint32_t value) {
+    for (int i = 0; i < size; ++i) byteOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
+}
+
+}  // namespace kernel
