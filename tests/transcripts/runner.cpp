@@ -325,6 +325,8 @@ void reportDifference(std::string& report, const char* what, const std::string& 
               "\n  actual:\n" + escaped(actual) + "\n";
 }
 
+std::string sharedPrograms;   // ../shared/dos-programs beside the source tree
+
 bool runCase(const std::string& kelvash, const Case& c, const std::string& programs,
              std::string& report) {
     char pattern[] = "/tmp/kelvash-case-XXXXXX";
@@ -345,8 +347,13 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
     }
     for (const auto& [program, name] : c.copies) {
         std::string content;
-        if (!readFile(programs + "/" + program, content)) {
-            report = "  missing DOS test program " + program + "\n";
+        // "shared/DIR/NAME.EXE": a real program by others, from ../shared/dos-programs beside
+        // the source tree.
+        std::string source = program.rfind("shared/", 0) == 0
+                                 ? sharedPrograms + "/" + program.substr(7)
+                                 : programs + "/" + program;
+        if (!readFile(source, content)) {
+            report = "  missing DOS test program " + source + "\n";
             return false;
         }
         std::string path = hostPath(root, name);
@@ -425,6 +432,8 @@ int main(int argc, char** argv) {
     };
     std::string kelvash = absolute(argv[1]);
     std::string programs = absolute(argv[3]);
+    std::string casesPath = absolute(argv[2]);
+    sharedPrograms = casesPath.substr(0, casesPath.rfind('/')) + "/../../../shared/dos-programs";
     std::vector<Case> cases;
     if (!parseCases(argv[2], cases)) return 2;
     int passed = 0, failed = 0;
