@@ -143,9 +143,9 @@ void onPortOut(uc_engine*, uint32_t port, int size, uint32_t value, void*) {
     portOut(uint16_t(port), size, value);
 }
 
-// From the timer's thread: IRQ 0 is due. The CPU is not stopped from here: this engine does
-// not always bring IP up to date when stopped from outside, and the program would run an
-// instruction twice. The interrupt is taken at the next service call or HLT instead.
+// From the timer's thread: IRQ 0 is due. The CPU is not stopped from here: the engine does
+// not always bring IP up to date when stopped from outside (a program stopped that way ran an
+// instruction twice). The interrupt is taken at the next service call or HLT instead.
 void wakeForTimer() { timerStop = true; }
 
 // A run always starts in real mode, whatever the last program left.
