@@ -325,7 +325,7 @@ void reportDifference(std::string& report, const char* what, const std::string& 
               "\n  actual:\n" + escaped(actual) + "\n";
 }
 
-std::string sharedPrograms;   // ../shared/dos-programs beside the source tree
+std::string sharedPrograms;   // the real programs by others (../shared/dos-programs)
 
 bool runCase(const std::string& kelvash, const Case& c, const std::string& programs,
              std::string& report) {
@@ -349,11 +349,12 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
         std::string content;
         // "shared/DIR/NAME.EXE": a real program by others, from ../shared/dos-programs beside
         // the source tree.
-        std::string source = program.rfind("shared/", 0) == 0
-                                 ? sharedPrograms + "/" + program.substr(7)
-                                 : programs + "/" + program;
+        bool shared = program.rfind("shared/", 0) == 0;
+        std::string source = shared ? sharedPrograms + "/" + program.substr(7)
+                                    : programs + "/" + program;
         if (!readFile(source, content)) {
-            report = "  missing DOS test program " + source + "\n";
+            report = "  missing DOS test program " + source +
+                     (shared ? " (the real programs folder is part of the workplace)\n" : "\n");
             return false;
         }
         std::string path = hostPath(root, name);
@@ -421,8 +422,9 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR [SHARED_PROGRAMS]\n");
         return 2;
     }
     auto absolute = [](std::string path) {
@@ -432,8 +434,7 @@ int main(int argc, char** argv) {
     };
     std::string kelvash = absolute(argv[1]);
     std::string programs = absolute(argv[3]);
-    std::string casesPath = absolute(argv[2]);
-    sharedPrograms = casesPath.substr(0, casesPath.rfind('/')) + "/../../../shared/dos-programs";
+    if (argc == 5) sharedPrograms = absolute(argv[4]);
     std::vector<Case> cases;
     if (!parseCases(argv[2], cases)) return 2;
     int passed = 0, failed = 0;

@@ -5,7 +5,6 @@
 
 #include <unicorn/unicorn.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -39,11 +38,6 @@ struct RunLevel {
 RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
-
-// Inside uc_emu_start at any level (the timer's thread stops the engine only then), and a
-// stop the timer asked for.
-std::atomic<bool> emulatingNow{false};
-std::atomic<bool> timerStop{false};
 
 constexpr uint32_t CR0_PE = 0x01, CR0_ET = 0x10, CR0_PG = 0x80000000u;
 
@@ -142,11 +136,6 @@ uint32_t onPortIn(uc_engine*, uint32_t port, int size, void*) {
 void onPortOut(uc_engine*, uint32_t port, int size, uint32_t value, void*) {
     portOut(uint16_t(port), size, value);
 }
-
-// From the timer's thread: IRQ 0 is due. The CPU is not stopped from here: the engine does
-// not always bring IP up to date when stopped from outside (a program stopped that way ran an
-// instruction twice). The interrupt is taken at the next service call or HLT instead.
-void wakeForTimer() { timerStop = true; }
 
 // A run always starts in real mode, whatever the last program left.
 void leaveProtectedMode() {
@@ -256,7 +245,10 @@ bool initialiseCpu() {
     // A 386 or later with its maths coprocessor: CR0 has ET set.
     uint32_t cr0 = CR0_ET;
     uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
-    startTimerInterrupts(wakeForTimer);
+    // The timer's thread does not stop the engine: stopped from outside, the engine does not
+    // always bring IP up to date and a program would run an instruction twice. IRQ 0 is
+    // taken at the next service call, HLT or run instead.
+    startTimerInterrupts(nullptr);
     return true;
 }
 
@@ -340,11 +332,9 @@ RunEnd runCpu(Registers& registers) {
             end = RunEnd::Fault;
             break;
         }
-        bool outer = emulatingNow.exchange(true);
         levels[depth].emulating = true;
         uc_err error = uc_emu_start(engine, resumeAddress(), MEMORY_SIZE + 0x1000, 0, 0);
         levels[depth].emulating = false;
-        emulatingNow = outer;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
             if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
@@ -369,7 +359,6 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
-        if (timerStop.exchange(false)) continue;   // IRQ 0 is taken above
         // The engine stops on HLT: with interrupts on, the CPU sleeps until the next tick.
         // Any other stop was meant for a run that has ended since.
         if (!haltedAt(registers)) continue;

@@ -1,6 +1,6 @@
 // IRQ 0 and the interrupt controller in front of it. A thread of its own sleeps until counter
-// 0's next period ends, counts the interrupt as due and wakes the CPU; the CPU takes it when the
-// program has interrupts on and the controller lets it through (mask at 21h, in service until
+// 0's next period ends and counts the interrupt as due (waking a CPU asleep in HLT); the CPU
+// takes it when the program has interrupts on and the controller lets it through (mask at 21h, in service until
 // an end of interrupt at 20h). The initialisation words move the vector base as programs do.
 #include <pthread.h>
 #include <signal.h>
