@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -80,6 +81,47 @@ void placeFault(const char* what) {
     endLevel(RunEnd::Fault);
 }
 
+// The timer watch: a block hook through which a due timer interrupt stops the engine at the
+// start of a block, where its IP is exact. The engine cannot be stopped from the timer's own
+// thread (it does not always bring IP up to date then, and the program runs an instruction
+// twice), and a block hook slows tight loops, so the watch is on only while a program may
+// need the interrupt between two service calls: from its start for a short while, and as
+// long as INT 08h or INT 1Ch is hooked.
+constexpr int64_t WATCH_GRACE = 100000000;   // ns a program is watched after its start
+std::atomic<bool> timerDue{false};
+uc_hook watchHook = 0;
+bool watchWanted = false;   // a service call found the vectors hooked
+int64_t watchSince = 0;
+
+void wakeForTimer() { timerDue = true; }
+
+void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
+    if (timerDue.load(std::memory_order_relaxed)) uc_emu_stop(uc);
+}
+
+// Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
+// just loaded has none yet).
+void setTimerWatch(bool on, bool flush) {
+    if (on == (watchHook != 0)) return;
+    if (on) {
+        uc_hook_add(engine, &watchHook, UC_HOOK_BLOCK, (void*)onBlock, nullptr, 1, 0);
+        watchSince = monotonicNanoseconds();
+    } else {
+        uc_hook_del(engine, watchHook);
+        watchHook = 0;
+    }
+    if (flush) invalidateCode(0, MEMORY_SIZE);
+}
+
+// Between runs of the engine: the watch follows the vectors once the grace time is over.
+void updateTimerWatch() {
+    bool hooked = timerVectorsHooked();
+    if (hooked || watchWanted) setTimerWatch(true, true);
+    else if (watchHook && monotonicNanoseconds() - watchSince > WATCH_GRACE)
+        setTimerWatch(false, true);
+    watchWanted = false;
+}
+
 bool takeTimerInterrupt();
 
 // In protected mode every interrupt and exception goes through the program's IDT. A waiting
@@ -98,6 +140,10 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         return;
     }
     if (timerInterruptWaiting()) takeTimerInterrupt();
+    if (!watchHook && timerVectorsHooked()) {
+        watchWanted = true;
+        uc_emu_stop(uc);
+    }
 }
 
 // Handled here rather than as the engine's error, which would end every nested run at once.
@@ -245,10 +291,7 @@ bool initialiseCpu() {
     // A 386 or later with its maths coprocessor: CR0 has ET set.
     uint32_t cr0 = CR0_ET;
     uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
-    // The timer's thread does not stop the engine: stopped from outside, the engine does not
-    // always bring IP up to date and a program would run an instruction twice. IRQ 0 is
-    // taken at the next service call, HLT or run instead.
-    startTimerInterrupts(nullptr);
+    startTimerInterrupts(wakeForTimer);
     return true;
 }
 
@@ -314,7 +357,10 @@ RunEnd runCpu(Registers& registers) {
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousSigint);
     }
-    if (depth == 1) clearTimerInService();
+    if (depth == 1) {
+        clearTimerInService();
+        setTimerWatch(true, false);
+    }
     RunEnd end = RunEnd::Stopped;
     bool starting = true;
     for (;;) {
@@ -326,6 +372,8 @@ RunEnd runCpu(Registers& registers) {
             uc_reg_write(engine, UC_X86_REG_CS, &cs);
             writeCpuRegisters(registers);
         }
+        timerDue = false;
+        updateTimerWatch();
         if (!takeTimerInterrupt()) {
             readCpuRegisters(registers);
             reportFault(registers);

@@ -61,6 +61,9 @@ RegisterSet int21Needs(uint16_t ax);
 // INT 2Fh, the multiplex interrupt's own answers (nothing is installed: AL stays 0).
 void int2f(Registers& registers);
 
+// INT 08h or INT 1Ch no longer points where the BIOS put it: a program wants the timer.
+bool timerVectorsHooked();
+
 // Boot: the ROM stubs, the vector table, and the CPU engine over `memory`. False when the
 // engine cannot be opened.
 bool initialiseInterrupts();

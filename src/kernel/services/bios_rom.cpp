@@ -20,6 +20,8 @@ constexpr uint16_t TIMER_HANDLER_OFFSET = 0xFEA5;   // where the AT BIOS has it
 
 void syncTicks(Registers&) { updateBiosTicks(); }
 
+FarPointer bootTimerTick;   // what INT 1Ch pointed at after boot
+
 }  // namespace
 
 FarPointer biosConfigurationTable() { return {ROM_SEGMENT, BIOS_CONFIGURATION_OFFSET}; }
@@ -50,6 +52,12 @@ void installBiosRom() {
     };
     std::memcpy(hostAddress(ROM_SEGMENT, TIMER_HANDLER_OFFSET), handler, sizeof handler);
     setVector(0x08, {ROM_SEGMENT, TIMER_HANDLER_OFFSET});
+    bootTimerTick = getVector(0x1C);
+}
+
+bool timerVectorsHooked() {
+    return !(getVector(0x08) == FarPointer{ROM_SEGMENT, TIMER_HANDLER_OFFSET}) ||
+           !(getVector(0x1C) == bootTimerTick);
 }
 
 }  // namespace kernel
