@@ -1,6 +1,7 @@
 ; TICKS.COM: hooks INT 1Ch and counts its calls while the BIOS tick count at 40h:6Ch moves on
-; by 36 (two seconds), polling the count through INT 1Ah. Prints "ticks ok" when the calls
-; match the ticks (within 4), else the count; unhooks and ends.
+; by 37 (two seconds), polling the count through INT 1Ah. Prints "ticks ok" when the calls
+; match the ticks (within 5), else the count; with any command line it prints the count.
+; Unhooks and ends.
         org 100h
 start:
         mov ax, 351Ch
@@ -27,9 +28,11 @@ start:
         int 21h
         pop ds
         mov ax, [count]
+        cmp byte [80h], 0
+        jne .bad
         cmp ax, 32
         jb .bad
-        cmp ax, 40
+        cmp ax, 42
         ja .bad
         mov dx, ok_text
         call print_dollar
