@@ -183,15 +183,15 @@ void onPortOut(uc_engine*, uint32_t port, int size, uint32_t value, void*) {
     portOut(uint16_t(port), size, value);
 }
 
-// A run always starts in real mode, whatever the last program left.
+// A run always starts in real mode, whatever the last program left: a program ended in
+// protected mode leaves descriptor caches and modes behind that real-mode code must not see,
+// so the CPU goes back to the state it had when the engine was opened.
+uc_context* resetState = nullptr;
+
 void leaveProtectedMode() {
     uint32_t cr0 = 0;
     uc_reg_read(engine, UC_X86_REG_CR0, &cr0);
-    if (!(cr0 & CR0_PE)) return;
-    cr0 &= ~(CR0_PE | CR0_PG);
-    uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
-    uint32_t eflags = 0x0002;
-    uc_reg_write(engine, UC_X86_REG_EFLAGS, &eflags);
+    if ((cr0 & CR0_PE) && resetState) uc_context_restore(engine, resetState);
 }
 
 // IRQ 0 taken between two instructions when the program has interrupts on. False when a
@@ -291,6 +291,7 @@ bool initialiseCpu() {
     // A 386 or later with its maths coprocessor: CR0 has ET set.
     uint32_t cr0 = CR0_ET;
     uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
+    if (uc_context_alloc(engine, &resetState) == UC_ERR_OK) uc_context_save(engine, resetState);
     startTimerInterrupts(wakeForTimer);
     return true;
 }
