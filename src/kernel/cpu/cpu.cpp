@@ -1,6 +1,8 @@
-// The CPU engine: Unicorn in 16-bit real mode over the kernel's memory. INT instructions are
-// caught by one interrupt hook and served through the vector table; the only code hooks are
-// bounded to the vector table and the free ROM, so straight code runs untraced.
+// The CPU engine: Unicorn over the kernel's memory, starting every run in real mode. INT
+// instructions are caught by one interrupt hook and served through the vector table (in
+// protected mode, through the program's IDT); no code hook is installed, so straight code
+// runs untraced. The timer interrupt is taken at service calls, HLT, and through a block
+// hook that is on only while a program may need it.
 #include "kernel/cpu/cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -40,7 +42,7 @@ RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
 
-constexpr uint32_t CR0_PE = 0x01, CR0_ET = 0x10, CR0_PG = 0x80000000u;
+constexpr uint32_t CR0_PE = 0x01, CR0_ET = 0x10;
 
 volatile sig_atomic_t breakRequested = 0;
 struct sigaction previousSigint;
