@@ -8,6 +8,7 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/date_country.h"
 #include "text/date_time.h"
 
@@ -15,14 +16,11 @@ namespace {
 
 constexpr int ANSWER_SIZE = 40;   // 39 characters and the NUL
 
-uint16_t askSuppressed = 0;       // the running command's /D or /T
 
-int16_t suppressOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    if (letter == 'D' || letter == 'T')
-        return setBooleanOption(name, polarity, argument, askSuppressed);
-    errorInvalidSwitch(name);
-    return OPTION_FAILED;
-}
+constexpr OptionRow SUPPRESS_OPTIONS[] = {
+    booleanOption('D', shell.switches.dateAskSuppressed),
+    booleanOption('T', shell.switches.dateAskSuppressed),
+};
 
 // Reads the user's answer into buffer, without its line end. False on Ctrl-Break. The end of
 // the input reads as an empty answer, which keeps the value.
@@ -77,10 +75,10 @@ constexpr ClockCommand TIME_COMMAND = {currentTimeText, MSG_CURRENT_TIME, askTim
                                        parseAndSetTime, errorInvalidTime};
 
 uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
-    askSuppressed = 0;
+    shell.switches.dateAskSuppressed = 0;
     dateTimeCountry();   // loads the country information
     char* text = arguments;
-    int16_t status = skipLeadingOptions(&text, suppressOptionHandler);
+    int16_t status = skipLeadingOptions(&text, SUPPRESS_OPTIONS);
     if (status != OPTION_ACCEPTED) return static_cast<uint16_t>(status);
 
     char answer[ANSWER_SIZE];
@@ -93,7 +91,7 @@ uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
     }
     for (;;) {
         if (text == nullptr) {
-            if (askSuppressed) return 0;
+            if (shell.switches.dateAskSuppressed) return 0;
             command.askQuestion();
             if (!readAnswer(answer)) return 1;
             text = answer;

@@ -8,30 +8,26 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 
 namespace {
 
 constexpr int16_t SET_SIZE_SHOWN = 2;     // /I ends the scan after its line
 constexpr size_t SET_PROMPT_BUFFER = 256;
 
-uint16_t setPrompt = 0;     // /P
-uint16_t setKeepCase = 0;   // /C
 
-int16_t setOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    switch (letter) {
-        case 'C': return setBooleanOption(name, polarity, argument, setKeepCase);
-        case 'P': return setBooleanOption(name, polarity, argument, setPrompt);
-        case 'I': {
-            uint16_t segment = currentEnvironment();
-            streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
-                         unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
-            return SET_SIZE_SHOWN;
-        }
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
+int16_t showEnvironmentSize(const char*, int, const char*) {
+    uint16_t segment = currentEnvironment();
+    streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
+                 unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
+    return SET_SIZE_SHOWN;
 }
+
+constexpr OptionRow SET_OPTIONS[] = {
+    booleanOption('C', shell.switches.setKeepCase),
+    booleanOption('P', shell.switches.setPrompt),
+    actionOption('I', showEnvironmentSize),
+};
 
 // Nothing but blanks and control characters: the variable is to be deleted.
 bool isBlankValue(const char* value) {
@@ -43,10 +39,11 @@ bool isBlankValue(const char* value) {
 }  // namespace
 
 uint16_t commandSet(char* arguments) {
-    setPrompt = 0;
-    setKeepCase = 0;
+    CommandSwitches& switches = shell.switches;
+    switches.setPrompt = 0;
+    switches.setKeepCase = 0;
     char* text = arguments;
-    if (skipLeadingOptions(&text, setOptionHandler) != OPTION_ACCEPTED) return 1;
+    if (skipLeadingOptions(&text, SET_OPTIONS) != OPTION_ACCEPTED) return 1;
 
     char* value = nullptr;
     switch (splitSetArgument(text, &value)) {
@@ -58,7 +55,7 @@ uint16_t commandSet(char* arguments) {
     }
 
     char* answer = nullptr;
-    if (setPrompt) {
+    if (switches.setPrompt) {
         streamPuts(value, standardOutput);
         streamFlush(standardOutput);
         answer = static_cast<char*>(heapAllocate(SET_PROMPT_BUFFER));
@@ -77,7 +74,8 @@ uint16_t commandSet(char* arguments) {
             answer[--length] = '\0';
         value = answer;
     }
-    int status = setEnvVariableCased(setKeepCase != 0, text, isBlankValue(value) ? nullptr : value);
+    int status = setEnvVariableCased(switches.setKeepCase != 0, text,
+                                     isBlankValue(value) ? nullptr : value);
     heapFree(answer);
     return uint16_t(status);
 }

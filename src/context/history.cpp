@@ -8,11 +8,11 @@
 #include "input/prompt.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
 
-constexpr uint16_t MSG_HISTORY_EMPTY = 37;   // "Command line history empty.\n"
 constexpr int32_t SMALLEST_HISTORY = 256;
 constexpr int32_t LARGEST_HISTORY = 32768;
 
@@ -45,7 +45,7 @@ uint16_t getHistoryEntry(int16_t relative, char* buffer, uint16_t size) {
 }
 
 void addHistoryEntry(const char* line) {
-    if (contextSegment == 0) return;
+    if (shell.context.segment == 0) return;
     contextPush(TAG_HISTORY, line);
 }
 

@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
 #include "kernel/country/country.h"
 
-CountryInfo* cachedCountry = nullptr;
 
 namespace {
 
-CountryInfo info;
 
 // The 6501h buffer: id, size, country, code page, then the 38h country block.
 struct ExtendedCountryBuffer {
@@ -51,8 +51,6 @@ void storeTable(uint8_t id, FarPointer& pointer, uint16_t& size) {
     pointer = {uint16_t(linear >> 4), uint16_t(linear & 15)};
 }
 
-uint8_t asciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 32) : ch; }
-
 // Without a table (the country call failed) characters from 80h take the kernel's own mapping
 // of the active code page.
 uint8_t mapThrough(FarPointer table, uint16_t size, uint8_t ch) {
@@ -71,9 +69,10 @@ void copyText(char* destination, const char* source, size_t n) {
 }  // namespace
 
 void loadCountryInfo() {
+    CountryInfo& info = dosLibrary.country;
     checkHeap();
     checkMemoryChain();
-    info = CountryInfo{};
+    dosLibrary.country = CountryInfo{};
 
     uint8_t buffer[COUNTRY_BUFFER_SIZE] = {};
     uint16_t country = kernel::currentCountry();
@@ -118,17 +117,19 @@ void loadCountryInfo() {
 }
 
 const CountryInfo& countryInfo() {
-    if (!info.loaded) loadCountryInfo();
-    return info;
+    if (!dosLibrary.country.loaded) loadCountryInfo();
+    return dosLibrary.country;
 }
 
 const CountryInfo& refreshCountryInfo() {
-    if (!cachedCountry) {
+    if (!dosLibrary.countryCurrent) {
         loadCountryInfo();
-        cachedCountry = &info;
+        dosLibrary.countryCurrent = true;
     }
-    return info;
+    return dosLibrary.country;
 }
+
+void forgetCountryInfo() { dosLibrary.countryCurrent = false; }
 
 uint8_t upcaseChar(uint8_t ch) {
     const CountryInfo& country = countryInfo();

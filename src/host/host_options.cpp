@@ -2,6 +2,8 @@
 // it takes a value, and how it lands in the configuration.
 #include "host/host_options.h"
 
+#include "host/host_text.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+
+#include "base/ascii.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ bool parseNumber(std::string_view text, unsigned& value) {
 bool applyDrive(std::string_view value, HostOptions& options) {
     if (value.size() < 2 || value[1] != ':' || !std::isalpha(uint8_t(value[0]))) return false;
     kernel::DriveMount mount;
-    mount.letter = char(std::toupper(uint8_t(value[0])));
+    mount.letter = asciiUpper(value[0]);
     if (mount.letter == 'Z') return false;   // the system drive is built in
     std::string_view path = value.substr(2);
     if (path.size() >= 3 && path.substr(path.size() - 3) == ":ro") {
@@ -49,10 +53,13 @@ bool applyDrive(std::string_view value, HostOptions& options) {
     return true;
 }
 
+// The name is upper-cased as SET does, so that lookups find it.
 bool applySet(std::string_view value, HostOptions& options) {
     size_t equals = value.find('=');
     if (equals == 0 || equals == std::string_view::npos) return false;
-    options.config.environment.emplace_back(value);
+    std::string entry(value);
+    for (size_t i = 0; i < equals; ++i) entry[i] = char(std::toupper(uint8_t(entry[i])));
+    options.config.environment.push_back(entry);
     return true;
 }
 
@@ -115,6 +122,20 @@ bool applyPrinter(std::string_view value, HostOptions& options) {
     return true;
 }
 
+bool applyOutput(std::string_view value, HostOptions& options) {
+    if (value != "utf8" && value != "raw") return false;
+    options.config.utf8Output = value == "utf8";
+    return true;
+}
+
+// Megabytes of memory above 1 MB.
+bool applyMemory(std::string_view value, HostOptions& options) {
+    unsigned megabytes;
+    if (!parseNumber(value, megabytes) || megabytes < 1 || megabytes > 1024) return false;
+    options.config.extendedMegabytes = megabytes;
+    return true;
+}
+
 bool applyExitErrorLevel(std::string_view, HostOptions& options) {
     options.exitWithErrorLevel = true;
     return true;
@@ -138,6 +159,8 @@ constexpr HostOption HOST_OPTIONS[] = {
     {"country", true, applyCountry},
     {"codepage", true, applyCodePage},
     {"printer", true, applyPrinter},
+    {"memory", true, applyMemory},
+    {"output", true, applyOutput},
     {"exit-errorlevel", false, applyExitErrorLevel},
     {"help", false, applyHelp},
     {"version", false, applyVersion},
@@ -166,6 +189,10 @@ std::string parseHostOptions(int argc, char** argv, HostOptions& options) {
         if (!option || option->takesValue != (equals != std::string_view::npos))
             return "kelvash: unknown or malformed option '" + std::string(argv[index]) + "'";
         std::string_view value = equals == std::string_view::npos ? "" : word.substr(equals + 1);
+        if (name == "drive" && !value.empty() && std::toupper(uint8_t(value[0])) == 'Z')
+            return "kelvash: bad value in option '" + std::string(argv[index]) +
+                   "': Z: is the built-in system drive (the shell and its programs); "
+                   "mount the folder under another letter";
         if (!option->apply(value, options))
             return "kelvash: bad value in option '" + std::string(argv[index]) + "'";
     }
@@ -174,7 +201,19 @@ std::string parseHostOptions(int argc, char** argv, HostOptions& options) {
         if (!tail.empty()) tail += ' ';
         tail += argv[index];
     }
-    options.config.shellCommandTail = tail;
+    // DOS sees code-page bytes: the host's UTF-8 is turned into them here, once the code page
+    // is known.
+    std::string problem;
+    options.showUsage = false;
+    if (!utf8ToCodePage(tail, options.config.codePage, options.config.shellCommandTail, problem))
+        return "kelvash: the command line cannot be given to DOS: " + problem;
+    for (std::string& entry : options.config.environment) {
+        std::string converted;
+        if (!utf8ToCodePage(entry, options.config.codePage, converted, problem))
+            return "kelvash: --set=" + entry + " cannot be given to DOS: " + problem;
+        entry = converted;
+    }
+    options.showUsage = true;
     options.config.executablePath = executablePath();
     return {};
 }

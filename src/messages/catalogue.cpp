@@ -9,12 +9,11 @@
 #include "dos/far_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
-#include "input/line_editor.h"
 #include "kernel/memory/address_space.h"
+#include "messages/message_state.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
-#include "shell/shell_state.h"
-#include "shell/startup.h"
+#include "messages/shell_hooks.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ constexpr const char* LOCATION_QUESTION =
 constexpr const char* OUT_OF_MEMORY_ERROR = "Out of memory error.\n";
 constexpr const char* OUT_OF_MEMORY = "Out of memory!\n";
 
-constexpr uint16_t OUT_OF_MEMORY_MESSAGE = 17;
 constexpr size_t ANSWER_BUFFER_SIZE = 129;
 constexpr size_t ANSWER_LIMIT = 128;   // the editor's size: at most 126 characters
 constexpr size_t PLACEHOLDER_SIZE = 17;
@@ -43,10 +41,6 @@ enum class LoadStatus : uint16_t {
     ReadError = 4,
     NoMemory = 5,
 };
-
-uint16_t catalogueSegment = 0;   // 0: not loaded
-uint16_t messageCount = 0;
-uint16_t loaderGuard = 1;        // 1: no load under way
 
 bool readExactly(uint16_t handle, void* buffer, uint16_t bytes) {
     uint16_t done = 0;
@@ -73,7 +67,7 @@ int16_t catalogueVisitor(uint16_t, uint16_t, uint32_t bodyLength, uint16_t handl
         status = LoadStatus::ReadError;
         return 0;
     }
-    messageCount = count;
+    messageState.messageCount = count;
     uint16_t need = uint16_t(4 * count + textSize);
     if (need > bodyLength - STRINGS_HEADER_SIZE) {
         status = LoadStatus::UnsuitableSize;
@@ -94,7 +88,7 @@ int16_t catalogueVisitor(uint16_t, uint16_t, uint32_t bodyLength, uint16_t handl
         uint16_t at = uint16_t(4 * id);
         kernel::writeWord(segment, at, uint16_t(kernel::readWord(segment, at) + 4 * count));
     }
-    catalogueSegment = segment;
+    messageState.catalogueSegment = segment;
     status = LoadStatus::Loaded;
     return 1;
 }
@@ -111,18 +105,13 @@ bool askForLocation() {
         streamFlush(standardError);
         return false;
     }
-    // The editor echoes what is typed and ends the line at Enter; with echo off it shows no
-    // prompt in front of the answer.
-    uint16_t savedEcho = echoOn;
-    echoOn = 0;
-    readCommandLine(answer, ANSWER_LIMIT);
-    echoOn = savedEcho;
+    answer[0] = 0;
+    if (messageShellHooks().readAnswer) messageShellHooks().readAnswer(answer, ANSWER_LIMIT);
     if (answer[0] == 0) {
         heapFree(answer);
         return false;
     }
-    if (adoptShellPath(false, answer) == 0 && setEnvVariable("COMSPEC", shellPath) != 0)
-        setEnvVariable("COMSPEC", nullptr);   // shellFileName falls back to the shell path
+    if (messageShellHooks().adoptShellFile) messageShellHooks().adoptShellFile(answer);
     heapFree(answer);
     return true;
 }
@@ -130,7 +119,7 @@ bool askForLocation() {
 // A heap copy of message id of the loaded catalogue, or nullptr (absent, empty, no memory).
 char* copyMessage(uint16_t segment, uint16_t id, bool& noMemory) {
     noMemory = false;
-    if (id >= messageCount) return nullptr;
+    if (id >= messageState.messageCount) return nullptr;
     uint16_t offset = kernel::readWord(segment, uint16_t(4 * id));
     uint16_t size = kernel::readWord(segment, uint16_t(4 * id + 2));
     if (size == 0) return nullptr;
@@ -147,9 +136,9 @@ char* copyMessage(uint16_t segment, uint16_t id, bool& noMemory) {
 }  // namespace
 
 uint16_t loadStringsResource() {
-    if (catalogueSegment != 0) return catalogueSegment;
-    if (loaderGuard != 1) return 0;
-    loaderGuard = 0;
+    if (messageState.catalogueSegment != 0) return messageState.catalogueSegment;
+    if (messageState.loading) return 0;
+    messageState.loading = true;
     for (;;) {
         LoadStatus status = LoadStatus::NoCatalogue;
         enumerateOwnResources(RESOURCE_KIND_STRINGS, catalogueVisitor, &status);
@@ -157,20 +146,20 @@ uint16_t loadStringsResource() {
             streamPuts(OUT_OF_MEMORY_LOADING, standardOutput);
             streamFlush(standardOutput);
         }
-        if (catalogueSegment != 0 || !askForLocation()) break;
+        if (messageState.catalogueSegment != 0 || !askForLocation()) break;
     }
-    loaderGuard = 1;
-    return catalogueSegment;
+    messageState.loading = false;
+    return messageState.catalogueSegment;
 }
 
 void freeStringsResource() {
-    if (catalogueSegment == 0) return;
-    releaseDosBlock(catalogueSegment);
-    catalogueSegment = 0;
+    if (messageState.catalogueSegment == 0) return;
+    releaseDosBlock(messageState.catalogueSegment);
+    messageState.catalogueSegment = 0;
 }
 
-uint16_t stringsSegment() { return catalogueSegment; }
-uint16_t stringsCount() { return messageCount; }
+uint16_t stringsSegment() { return messageState.catalogueSegment; }
+uint16_t stringsCount() { return messageState.messageCount; }
 
 char* fetchMessage(uint16_t id) {
     uint16_t segment = loadStringsResource();
@@ -179,13 +168,13 @@ char* fetchMessage(uint16_t id) {
         char* copy = copyMessage(segment, id, noMemory);
         if (copy) return copy;
         if (noMemory) {
-            if (id != OUT_OF_MEMORY_MESSAGE &&
-                (copy = copyMessage(segment, OUT_OF_MEMORY_MESSAGE, noMemory)))
+            if (id != MSG_OUT_OF_MEMORY &&
+                (copy = copyMessage(segment, MSG_OUT_OF_MEMORY, noMemory)))
                 return copy;
-            id = OUT_OF_MEMORY_MESSAGE;
+            id = MSG_OUT_OF_MEMORY;
         }
     }
-    if (id != OUT_OF_MEMORY_MESSAGE) {
+    if (id != MSG_OUT_OF_MEMORY) {
         char* placeholder = static_cast<char*>(heapAllocate(PLACEHOLDER_SIZE));
         if (placeholder) {
             std::snprintf(placeholder, PLACEHOLDER_SIZE, "String #%u\n", unsigned(id));

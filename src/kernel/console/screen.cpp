@@ -4,9 +4,9 @@
 // column arithmetic still works. The model is kept in the BIOS data area too.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
+#include "base/host_io.h"
 #include "kernel/console/console.h"
 #include "kernel/console/terminal.h"
 #include "kernel/country/country.h"
@@ -42,13 +42,7 @@ struct OutputBuffer {
 };
 
 void flush(OutputBuffer& out) {
-    size_t done = 0;
-    while (done < out.used) {
-        ssize_t n = write(out.fd, out.bytes + done, out.used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
+    hostWriteAll(out.fd, out.bytes, out.used);
     out.used = 0;
 }
 
@@ -132,6 +126,9 @@ void putCursorPosition(OutputBuffer& out) {
     putSequence(out, "\x1b[%u;%uH", screen.row + 1u, screen.column + 1u);
 }
 
+// --output=utf8: host outputs that are not terminals get UTF-8 too, in place of the DOS bytes.
+bool utf8Output = false;
+
 }  // namespace
 
 void initialiseScreen() {
@@ -150,6 +147,8 @@ void initialiseScreen() {
     recordCursor();
 }
 
+void setUtf8Output(bool on) { utf8Output = on; }
+
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     checkResize();
     int fd = screenFdFor(hostFd);
@@ -162,7 +161,8 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t ch = text[i];
         if (!translate) {
-            putByte(out, ch);
+            if (ch >= 0x80 && utf8Output) putUtf8(out, codePageToUnicode(ch));
+            else putByte(out, ch);
         }
         if (screen.escape) {
             // An escape sequence for the terminal passes through and takes no room.

@@ -18,6 +18,7 @@
 #include "kernel/cpu/protected_mode.h"
 #include "kernel/cpu/timer.h"
 #include "kernel/machine.h"
+#include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
 
 namespace kernel {
@@ -273,17 +274,76 @@ void reportFault(const Registers& registers) {
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 
+// What is mapped now: the HMA's source and the end of extended memory.
+bool mappedA20 = false;
+uint32_t mappedTop = 0;
+
+bool mapHighMemory(bool a20) {
+    uint8_t* bytes = a20 ? memory + ONE_MEGABYTE : memory;
+    if (uc_mem_map_ptr(engine, ONE_MEGABYTE, HIGH_MEMORY_END - ONE_MEGABYTE, UC_PROT_ALL,
+                       bytes) != UC_ERR_OK)
+        return false;
+    mappedA20 = a20;
+    return true;
+}
+
+bool mapExtendedMemory(uint32_t top) {
+    if (top > HIGH_MEMORY_END &&
+        uc_mem_map_ptr(engine, HIGH_MEMORY_END, top - HIGH_MEMORY_END, UC_PROT_ALL,
+                       memory + HIGH_MEMORY_END) != UC_ERR_OK)
+        return false;
+    mappedTop = top;
+    return true;
+}
+
 }  // namespace
+
+void mapCpuMemory() {
+    if (!engine) return;
+    if (mappedTop != memoryTop()) {
+        if (mappedTop > HIGH_MEMORY_END)
+            uc_mem_unmap(engine, HIGH_MEMORY_END, mappedTop - HIGH_MEMORY_END);
+        mapExtendedMemory(memoryTop());
+    }
+    setCpuA20(a20Enabled());
+}
+
+void setCpuA20(bool enabled) {
+    if (!engine || enabled == mappedA20) return;
+    uc_mem_unmap(engine, ONE_MEGABYTE, HIGH_MEMORY_END - ONE_MEGABYTE);
+    mapHighMemory(enabled);
+}
+
+namespace {
+
+const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX};
+
+}  // namespace
+
+uint32_t readCpuRegister32(Register32 which) {
+    uint32_t value = 0;
+    if (engine) uc_reg_read(engine, register32Ids[int(which)], &value);
+    return value;
+}
+
+void writeCpuRegister32(Register32 which, uint32_t value) {
+    if (engine) uc_reg_write(engine, register32Ids[int(which)], &value);
+}
 
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
+    // The first 4 KB are never code (see onWildCode).
     constexpr uint32_t DATA_PAGE = 0x1000;
     if (uc_mem_map_ptr(engine, 0, DATA_PAGE, UC_PROT_READ | UC_PROT_WRITE, memory) !=
             UC_ERR_OK ||
-        uc_mem_map_ptr(engine, DATA_PAGE, MEMORY_SIZE - DATA_PAGE, UC_PROT_ALL,
-                       memory + DATA_PAGE) != UC_ERR_OK)
+        uc_mem_map_ptr(engine, DATA_PAGE, ONE_MEGABYTE - DATA_PAGE, UC_PROT_ALL,
+                       memory + DATA_PAGE) != UC_ERR_OK ||
+        !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
+        uc_close(engine);
+        engine = nullptr;
         return false;
+    }
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
@@ -384,7 +444,8 @@ RunEnd runCpu(Registers& registers) {
             break;
         }
         levels[depth].emulating = true;
-        uc_err error = uc_emu_start(engine, resumeAddress(), MEMORY_SIZE + 0x1000, 0, 0);
+        // The end address is one no instruction can be at, so only a stop ends the run.
+        uc_err error = uc_emu_start(engine, resumeAddress(), uint64_t(1) << 32, 0, 0);
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
@@ -462,6 +523,15 @@ void restoreCpuState(CpuState* state) {
 
 void invalidateCode(uint32_t begin, uint32_t end) {
     if (engine && end > begin) uc_ctl_remove_cache(engine, begin, end);
+}
+
+const char* cpuEngineVersion() {
+    static char text[32];
+    unsigned major = 0, minor = 0;
+    unsigned packed = uc_version(&major, &minor);
+    // The packed number holds major, minor, patch and extra, a byte each.
+    std::snprintf(text, sizeof text, "Unicorn %u.%u.%u", major, minor, (packed >> 8) & 0xFF);
+    return text;
 }
 
 }  // namespace kernel

@@ -23,7 +23,12 @@ uint16_t handlerCount = 0;
 // next piece below.
 uint16_t romStackPointer = ROM_STACK_TOP;
 
+NativeHandler farHandlers[ROM_FAR_ENTRY_COUNT] = {};
+uint16_t farHandlerCount = 0;
+
 constexpr uint32_t stubBase() { return linearAddress(ROM_SEGMENT, ROM_STUB_OFFSET); }
+constexpr uint32_t farEntryBase() { return linearAddress(ROM_SEGMENT, ROM_FAR_ENTRY_OFFSET); }
+constexpr uint32_t FAR_ENTRY_MARKER_AT = 5;   // the INT marker after the jump and the NOPs
 constexpr uint32_t sentinelAddress() { return linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET); }
 constexpr uint16_t FREE_ROM_OFFSET = ROM_CONSTANT_OFFSET + 16;
 constexpr uint32_t freeRomBegin() { return linearAddress(ROM_SEGMENT, FREE_ROM_OFFSET); }
@@ -35,6 +40,22 @@ void writeStub(uint16_t offset, uint8_t marker) {
     p[1] = marker;
     p[2] = 0xCF;   // IRET back to whoever reached the stub
     p[3] = 0x90;
+}
+
+void writeFarEntry(uint16_t slot) {
+    uint8_t* p = hostAddress(ROM_SEGMENT, uint16_t(ROM_FAR_ENTRY_OFFSET + slot * ROM_FAR_ENTRY_SIZE));
+    const uint8_t code[ROM_FAR_ENTRY_SIZE] = {0xEB, 0x03, 0x90, 0x90, 0x90,   // jmp short +3; nops
+                                              0xCD, uint8_t(slot), 0xCB};      // marker; retf
+    for (uint16_t i = 0; i < ROM_FAR_ENTRY_SIZE; ++i) p[i] = code[i];
+}
+
+// A far entry's marker at `instruction`: its handler, or nullptr.
+NativeHandler farEntryAt(uint32_t instruction) {
+    if (instruction < farEntryBase()) return nullptr;
+    uint32_t relative = instruction - farEntryBase();
+    if (relative % ROM_FAR_ENTRY_SIZE != FAR_ENTRY_MARKER_AT) return nullptr;
+    uint32_t slot = relative / ROM_FAR_ENTRY_SIZE;
+    return slot < farHandlerCount && memory[instruction] == 0xCD ? farHandlers[slot] : nullptr;
 }
 
 void push(Registers& r, uint16_t value) {
@@ -94,7 +115,7 @@ void divideError(Registers&) {
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 void multiplex(Registers& r) { int2f(r); }
-RegisterSet multiplexNeeds(uint16_t) { return CALL_REGISTERS; }
+RegisterSet callNeeds(uint16_t) { return CALL_REGISTERS; }
 
 struct DefaultVector {
     uint8_t number;
@@ -108,7 +129,7 @@ constexpr DefaultVector DEFAULT_VECTORS[] = {
     {0x10, int10, biosNeeds},
     {0x11, int11, biosNeeds},
     {0x12, int12, biosNeeds},
-    {0x15, int15, biosNeeds},
+    {0x15, int15, callNeeds},
     {0x16, int16, biosNeeds},
     {0x1A, int1a, biosNeeds},
     {0x20, int20},
@@ -120,7 +141,7 @@ constexpr DefaultVector DEFAULT_VECTORS[] = {
     {0x26, absoluteDisk},
     {0x27, int27},
     {0x29, fastConsoleOutput, biosNeeds},
-    {0x2F, multiplex, multiplexNeeds},
+    {0x2F, multiplex, callNeeds},
 };
 
 }  // namespace
@@ -148,6 +169,21 @@ NativeHandler nativeHandlerAt(FarPointer target) {
     uint16_t relative = uint16_t(target.offset - ROM_STUB_OFFSET);
     if (relative % ROM_STUB_SIZE || relative / ROM_STUB_SIZE >= handlerCount) return nullptr;
     return handlers[relative / ROM_STUB_SIZE];
+}
+
+FarPointer installNativeFarEntry(NativeHandler handler) {
+    uint16_t slot = 0;
+    while (slot < farHandlerCount && farHandlers[slot] != handler) ++slot;
+    if (slot == farHandlerCount) {
+        if (farHandlerCount >= ROM_FAR_ENTRY_COUNT || !handler) return {0, 0};
+        farHandlers[farHandlerCount++] = handler;
+    }
+    // Slots outlive a new boot (which clears the memory), so the code is written every time.
+    writeFarEntry(slot);
+    uint16_t offset = uint16_t(ROM_FAR_ENTRY_OFFSET + slot * ROM_FAR_ENTRY_SIZE);
+    invalidateCode(linearAddress(ROM_SEGMENT, offset),
+                   linearAddress(ROM_SEGMENT, offset) + ROM_FAR_ENTRY_SIZE);
+    return {ROM_SEGMENT, offset};
 }
 
 FarPointer getVector(uint8_t number) { return readFarPointer(0, uint16_t(number * 4)); }
@@ -185,6 +221,13 @@ void serveNative(uint16_t slot, Registers& r, RegisterSet loaded, bool frameFlag
 
 void serviceCpuInterrupt(uint8_t number, Registers& r) {
     uint32_t instruction = linearAddress(r.cs, uint16_t(r.ip - 2));
+    if (NativeHandler handler = farEntryAt(instruction)) {
+        readCpuRegisters(r);
+        Registers before = r;
+        handler(r);
+        if (!unwinding()) writeChangedCpuRegisters(r, before);
+        return;
+    }
     // The free ROM is filled with INT3: code reaching it is a wild jump.
     uint32_t breakpoint = linearAddress(r.cs, uint16_t(r.ip - 1));
     if (number == 3 && breakpoint >= freeRomBegin() && breakpoint < freeRomEnd()) {
@@ -262,6 +305,7 @@ bool initialiseInterrupts() {
     std::memset(hostAddress(ROM_SEGMENT, FREE_ROM_OFFSET), 0xCC, ROM_STACK_BOTTOM - FREE_ROM_OFFSET);
     for (uint16_t i = 0; i < handlerCount; ++i)
         writeStub(uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE), uint8_t(i));
+    for (uint16_t i = 0; i < farHandlerCount; ++i) writeFarEntry(i);
     NativeHandler none = ignoreInterrupt;
     FarPointer ignore = installNativeHandler(none);
     for (int n = 0; n < 256; ++n)

@@ -3,6 +3,7 @@
 #include "kernel/cpu/ports.h"
 
 #include "kernel/cpu/timer.h"
+#include "kernel/memory/extended_memory.h"
 
 namespace kernel {
 
@@ -10,6 +11,8 @@ namespace {
 
 uint8_t byteIn(uint16_t port) {
     static uint8_t retrace = 0;
+    uint8_t value = 0;
+    if (a20PortIn(port, value)) return value;
     switch (port) {
     case 0x20: case 0x21: case 0xA0: case 0xA1: return picPortIn(port);
     case 0x40: case 0x41: case 0x42: case 0x43: case 0x61: return pitPortIn(port);
@@ -19,6 +22,7 @@ uint8_t byteIn(uint16_t port) {
 }
 
 void byteOut(uint16_t port, uint8_t value) {
+    if (a20PortOut(port, value)) return;
     switch (port) {
     case 0x20: case 0x21: case 0xA0: case 0xA1: picPortOut(port, value); break;
     case 0x40: case 0x41: case 0x42: case 0x43: case 0x61: pitPortOut(port, value); break;

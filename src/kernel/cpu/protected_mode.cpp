@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "kernel/memory/address_space.h"
+#include "kernel/memory/extended_memory.h"
 
 namespace kernel {
 
@@ -27,16 +28,19 @@ struct Paging {
     uint32_t directory = 0;
 };
 
+uint8_t* physicalByte(uint32_t address) { return linearBytes(address, 1); }
+
 bool physicalRead32(uint32_t address, uint32_t& value) {
-    if (address > MEMORY_SIZE - 4) return false;
-    std::memcpy(&value, memory + address, 4);
+    const uint8_t* p = linearBytes(address, 4);
+    if (!p) return false;
+    std::memcpy(&value, p, 4);
     return true;
 }
 
 bool translate(const Paging& paging, uint32_t linear, uint32_t& physical) {
     if (!paging.on) {
         physical = linear;
-        return physical < MEMORY_SIZE;
+        return physicalByte(physical) != nullptr;
     }
     uint32_t directoryEntry = 0, tableEntry = 0;
     if (!physicalRead32(paging.directory + (linear >> 22) * 4, directoryEntry) ||
@@ -51,7 +55,7 @@ bool translate(const Paging& paging, uint32_t linear, uint32_t& physical) {
             return false;
         physical = (tableEntry & ~0xFFFu) | (linear & 0xFFF);
     }
-    return physical < MEMORY_SIZE;
+    return physicalByte(physical) != nullptr;
 }
 
 // The machine state the delivery works with, read once.
@@ -67,7 +71,7 @@ bool readLinear(const State& s, uint32_t linear, uint8_t* bytes, uint32_t count)
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t physical;
         if (!translate(s.paging, linear + i, physical)) return false;
-        bytes[i] = memory[physical];
+        bytes[i] = *physicalByte(physical);
     }
     return true;
 }
@@ -76,7 +80,7 @@ bool writeLinear(const State& s, uint32_t linear, const uint8_t* bytes, uint32_t
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t physical;
         if (!translate(s.paging, linear + i, physical)) return false;
-        memory[physical] = bytes[i];
+        *physicalByte(physical) = bytes[i];
     }
     return true;
 }

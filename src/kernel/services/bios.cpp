@@ -1,10 +1,5 @@
 // BIOS services programs commonly use: INT 10h video (mode, cursor, scrolling, characters,
-// teletype), INT 11h equipment, INT 12h memory size, INT 15h system services, INT 16h
-// keyboard, INT 1Ah clock.
-#include <time.h>
-
-#include <cerrno>
-
+// teletype), INT 11h equipment, INT 12h memory size, INT 16h keyboard, INT 1Ah clock.
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/memory/bios_data.h"
@@ -99,38 +94,6 @@ RegisterSet biosNeeds(uint16_t) { return REG_AX | REG_BX | REG_CX | REG_DX | REG
 void int11(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_EQUIPMENT); }
 
 void int12(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_MEMORY_SIZE); }
-
-void int15(Registers& r) {
-    switch (high(r.ax)) {
-    case 0x86: {   // wait CX:DX microseconds
-        uint32_t micro = uint32_t(r.cx) << 16 | r.dx;
-        timespec wait = {time_t(micro / 1000000), long(micro % 1000000) * 1000};
-        nanosleep(&wait, nullptr);   // a signal (Ctrl-C) ends the wait early
-        setHigh(r.ax, 0);
-        setCarry(r, false);
-        return;
-    }
-    case 0x88:   // extended memory size: none
-        r.ax = 0;
-        setCarry(r, false);
-        return;
-    case 0xC0: {   // system configuration table
-        FarPointer table = biosConfigurationTable();
-        r.es = table.segment;
-        r.bx = table.offset;
-        setHigh(r.ax, 0);
-        setCarry(r, false);
-        return;
-    }
-    case 0x4F:   // keyboard intercept: the scan code goes on unchanged
-        setCarry(r, true);
-        return;
-    default:     // not supported
-        setHigh(r.ax, 0x86);
-        setCarry(r, true);
-        return;
-    }
-}
 
 void int16(Registers& r) {
     switch (high(r.ax)) {

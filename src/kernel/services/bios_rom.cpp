@@ -1,6 +1,5 @@
 // The BIOS ROM as programs look into it: the release date and model byte of an AT-class
-// machine at F000:FFF5-FFFE, the configuration table INT 15h C0h points at, and the timer
-// interrupt's handler (IRQ 0 -> INT 08h): it brings 40h:6Ch up to date, calls INT 1Ch and
+// machine at F000:FFF5-FFFE, and the timer interrupt's handler (IRQ 0 -> INT 08h): it brings 40h:6Ch up to date, calls INT 1Ch and
 // ends the interrupt at the controller, as the AT BIOS does.
 #include <cstring>
 
@@ -24,16 +23,10 @@ FarPointer bootTimerTick;   // what INT 1Ch pointed at after boot
 
 }  // namespace
 
-FarPointer biosConfigurationTable() { return {ROM_SEGMENT, BIOS_CONFIGURATION_OFFSET}; }
-
 void installBiosRom() {
     std::memcpy(hostAddress(ROM_SEGMENT, ROM_DATE_OFFSET), "06/10/92", 8);
     writeByte(ROM_SEGMENT, ROM_MODEL_OFFSET, MODEL_AT);
     writeByte(ROM_SEGMENT, ROM_MODEL_OFFSET + 1, 0);
-    // Length 8, model, submodel 1, revision 0; features: second interrupt controller, clock.
-    static const uint8_t configuration[] = {0x08, 0x00, MODEL_AT, 0x01, 0x00, 0x60, 0, 0, 0, 0};
-    std::memcpy(hostAddress(biosConfigurationTable()), configuration, sizeof configuration);
-
     FarPointer sync = installNativeHandler(syncTicks);
     const uint8_t handler[] = {
         0xFB,                     // sti

@@ -12,15 +12,15 @@ namespace kernel {
 void int10(Registers& registers);
 void int11(Registers& registers);
 void int12(Registers& registers);
+void int15(Registers& registers);     // system services (int15.cpp)
+// The ROM data INT 15h hands out (the configuration table), written at boot.
+void initialiseSystemServices();
 void int16(Registers& registers);
 void int1a(Registers& registers);
-void int15(Registers& registers);
 // What the BIOS services above read: AX to DX and the flags.
 RegisterSet biosNeeds(uint16_t ax);
 
 // The ROM's contents (bios_rom.cpp): date, model, the timer interrupt's handler on INT 08h.
-constexpr uint16_t BIOS_CONFIGURATION_OFFSET = 0xE6F5;
-FarPointer biosConfigurationTable();   // what INT 15h C0h answers
 void installBiosRom();
 
 // Program termination interrupts (terminate.cpp).
@@ -34,6 +34,7 @@ void int21Files(Registers& registers);         // handles, directories, IOCTL (i
 void int21Memory(Registers& registers);        // 48h-4Ah, 58h (int21_memory.cpp)
 void int21Process(Registers& registers);       // 00h, 31h, 4Bh, 4Ch, 4Dh (int21_process.cpp)
 void int21Fcb(Registers& registers);           // 0Fh-17h, 21h-24h, 27h-29h (fcb.cpp)
+void int21LongNames(Registers& registers);     // 71xxh (int21_long_names.cpp)
 
 // 29h: parses a file name at DS:SI into the FCB at ES:DI (modes in AL as DOS has them).
 // Answers AL 0 (no wildcards), 1 (wildcards), FFh (invalid drive) and SI past the name.

@@ -10,12 +10,27 @@
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/arena.h"
 #include "kernel/process/process.h"
 #include "machine_fixture.h"
 
 namespace {
+
+// What the variable operations reported while an action ran.
+std::string reported;
+void recordFull(const char* name) { reported += std::string("full ") + name + ";"; }
+void recordMissing() { reported += "missing;"; }
+
+template <typename Action>
+std::string recordReports(Action action) {
+    reported.clear();
+    setEnvironmentReports({recordFull, recordMissing});
+    action();
+    setEnvironmentReports({});
+    return reported;
+}
 
 class EnvironmentTest : public MachineTest {
 protected:
@@ -93,8 +108,8 @@ TEST_F(EnvironmentTest, NoEnvironmentAnswers) {
     EXPECT_EQ(envForEach(0, [](void*, uint16_t, uint16_t) -> uint16_t { return 0; }, nullptr),
               0xFFFF);
     EXPECT_EQ(getEnvVariable("PATH"), nullptr);
-    std::string errors = captureHandle(2, [] { EXPECT_EQ(setEnvVariable("A", "1"), 10); });
-    EXPECT_FALSE(errors.empty());
+    std::string reports = recordReports([] { EXPECT_EQ(setEnvVariable("A", "1"), 10); });
+    EXPECT_EQ(reports, "missing;");
 }
 
 TEST_F(EnvironmentTest, EditsMoveTheRestOfTheBlock) {
@@ -373,7 +388,7 @@ TEST_F(EnvironmentTest, GrowingAFullEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);
+        dosLibrary.environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);
         uint16_t segment = makeBlock(32, {"A=1"});
         uint16_t blocker = allocateDosMemory(1, 0);   // first fit: right behind it
         ASSERT_EQ(blocker, segment + 3);
@@ -410,7 +425,7 @@ TEST_F(EnvironmentTest, SetSizeGrowsInPlaceAndShrinksNoFurtherThanTheUsedBytes) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);   // free space behind it
+        dosLibrary.environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);   // free space behind it
         uint16_t segment = makeBlock(64, {"AAAAAAAAAAAAAAAAAA=1"});
         makeCurrent(segment);
         EXPECT_EQ(envSetSize(0, c.bytes), segment);
@@ -433,9 +448,9 @@ TEST_F(EnvironmentTest, ResizeByDeltas) {
 }
 
 TEST_F(EnvironmentTest, AllocationFollowsThePolicysFit) {
-    environmentPolicy = ENV_FIT_FIRST;
+    dosLibrary.environmentPolicy = ENV_FIT_FIRST;
     uint16_t first = envAllocateBlock(16);
-    environmentPolicy = ENV_FIT_LAST;
+    dosLibrary.environmentPolicy = ENV_FIT_LAST;
     uint16_t last = envAllocateBlock(16);
     EXPECT_LT(first, last);
     EXPECT_GT(last, 0x9000);
@@ -477,10 +492,10 @@ TEST_F(EnvironmentTest, ShellLevelSetting) {
 
 TEST_F(EnvironmentTest, FullEnvironmentReportsUnlessInitialising) {
     makeCurrent(makeBlock(16, {"A=1"}));
-    std::string loud = captureHandle(2, [] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
-    EXPECT_FALSE(loud.empty());
-    shellInitialising = true;
-    std::string quiet = captureHandle(2, [] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
+    std::string loud = recordReports([] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
+    EXPECT_EQ(loud, "full LONGNAME;");
+    dosLibrary.shellInitialising = true;
+    std::string quiet = recordReports([] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
     EXPECT_EQ(quiet, "");
     EXPECT_EQ(entriesOf(0), (std::vector<std::string>{"A=1"}));
 }
@@ -551,7 +566,7 @@ TEST_F(EnvironmentTest, StartUpReadsTheTrailerAndSizesTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        environmentPolicy = ENV_FIT_FIRST;   // conventional memory with room behind it
+        dosLibrary.environmentPolicy = ENV_FIT_FIRST;   // conventional memory with room behind it
         // "V=" value NUL, terminator, count word, "C:\SHELL.COM" NUL: value + 19 bytes.
         std::string value(150 - 19, 'v');
         uint16_t segment = makeBlock(c.blockBytes, {"V=" + value}, {"C:\\SHELL.COM"});
@@ -561,7 +576,7 @@ TEST_F(EnvironmentTest, StartUpReadsTheTrailerAndSizesTheEnvironment) {
         EXPECT_STREQ(path, "C:\\SHELL.COM");
         heapFree(path);
         envPrepareAtStartup(c.requested);
-        EXPECT_EQ(environmentPolicy, ENV_FIT_FIRST | ENV_STARTUP_POLICY);
+        EXPECT_EQ(dosLibrary.environmentPolicy, ENV_FIT_FIRST | ENV_STARTUP_POLICY);
         EXPECT_EQ(currentEnvironment() != segment, c.moved);
         EXPECT_EQ(dosBlockBytes(currentEnvironment()), c.expectedBytes);
         EXPECT_EQ(entriesOf(0), (std::vector<std::string>{"V=" + value}));
@@ -577,8 +592,8 @@ TEST_F(EnvironmentTest, StartUpWithoutAnEnvironmentMakesOne) {
 }
 
 TEST_F(EnvironmentTest, ComspecGrowsAFullEnvironmentOnce) {
-    shellInitialising = true;
-    environmentPolicy = ENV_FIT_FIRST;
+    dosLibrary.shellInitialising = true;
+    dosLibrary.environmentPolicy = ENV_FIT_FIRST;
     uint16_t segment = makeBlock(16, {"A=1"});
     makeCurrent(segment);
     EXPECT_EQ(envStoreComspec("Z:\\COMMAND.COM"), 0);
