@@ -104,8 +104,10 @@ int64_t watchSince = 0;
 
 void wakeForTimer() { timerDue = true; }
 
+// Not while a DPMI client runs: a stop there does not leave 32-bit protected-mode code where
+// it can go on exactly; its ticks come after its service calls instead.
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
-    if (timerDue.load(std::memory_order_relaxed)) uc_emu_stop(uc);
+    if (timerDue.load(std::memory_order_relaxed) && !dpmiClientRunning()) uc_emu_stop(uc);
 }
 
 // Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
@@ -173,6 +175,11 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
     if (inProtectedMode(uc)) {
+        // A DPMI client's invalid opcode is an exception its host deals with.
+        if (dpmiInterrupt(6)) {
+            if (unwinding()) uc_emu_stop(uc);
+            return true;
+        }
         const char* why = nullptr;
         if (!deliverProtectedModeInterrupt(uc, 6, true, why)) placeFault(why);
         return true;
@@ -226,11 +233,10 @@ bool takeTimerInterrupt() {
         uint32_t eflags = 0;
         uc_reg_read(engine, UC_X86_REG_EFLAGS, &eflags);
         if (!(eflags & FLAG_INTERRUPT)) return true;
-        // A client of the DPMI host: its own handler, or the real-mode one.
-        if (dpmiClientRunning()) {
-            dpmiHardwareInterrupt(acceptTimerInterrupt());
-            return true;
-        }
+        // A client of the DPMI host gets no timer interrupt in protected mode: taking one in
+        // its real-mode crossings corrupted 32-bit clients, so the ticks wait (and are made
+        // up, up to a second's worth) until it ends.
+        if (dpmiClientRunning()) return true;
         const char* why = nullptr;
         bool engineDelivers = false;
         uint8_t vector = acceptTimerInterrupt();

@@ -27,8 +27,10 @@ std::atomic<uint64_t> raisedCount{0};   // IRQ 0s due since boot (the timer's th
 uint64_t takenCount = 0;                // and taken by the CPU
 std::atomic<uint64_t> scheduleGeneration{0};
 
-std::mutex timerMutex;
-std::condition_variable timerChanged;   // a new schedule (to the thread), an IRQ (to HLT)
+// Never destroyed: the timer's thread may still wait on them while the process exits (a
+// condition variable destroyed under a waiter blocks the exit for ever).
+std::mutex& timerMutex = *new std::mutex;
+std::condition_variable& timerChanged = *new std::condition_variable;   // a new schedule (to the thread), an IRQ (to HLT)
 
 void (*wakeCpu)() = nullptr;
 std::atomic<bool> threadRunning{false};
