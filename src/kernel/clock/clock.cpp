@@ -27,12 +27,20 @@ std::atomic<bool> verify{false};
 std::atomic<uint32_t> lastTicks{0};
 std::atomic<bool> tickerRunning{false};
 
+// The zone offset is looked up once per host second: a program polling the time would
+// otherwise spend most of each call in the zone rules.
 int64_t hostLocalMicroseconds() {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm parts;
-    localtime_r(&now.tv_sec, &parts);
-    return (int64_t(now.tv_sec) + parts.tm_gmtoff) * 1000000 + now.tv_nsec / 1000;
+    thread_local time_t offsetSecond = -1;
+    thread_local long offset = 0;
+    if (now.tv_sec != offsetSecond) {
+        tm parts;
+        localtime_r(&now.tv_sec, &parts);
+        offsetSecond = now.tv_sec;
+        offset = parts.tm_gmtoff;
+    }
+    return (int64_t(now.tv_sec) + offset) * 1000000 + now.tv_nsec / 1000;
 }
 
 int64_t monotonicMicroseconds() {

@@ -1,6 +1,8 @@
-// The CPU engine: Unicorn in 16-bit real mode over the kernel's memory. INT instructions are
-// caught by one interrupt hook and served through the vector table; the only code hooks are
-// bounded to the vector table and the free ROM, so straight code runs untraced.
+// The CPU engine: Unicorn over the kernel's memory, starting every run in real mode. INT
+// instructions are caught by one interrupt hook and served through the vector table (in
+// protected mode, through the program's IDT); no code hook is installed, so straight code
+// runs untraced. The timer interrupt is taken at service calls, HLT, and through a block
+// hook that is on only while a program may need it.
 #include "kernel/cpu/cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -14,6 +16,9 @@
 #include "kernel/console/terminal.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dpmi/dpmi.h"
+#include "kernel/cpu/ports.h"
+#include "kernel/cpu/protected_mode.h"
+#include "kernel/cpu/timer.h"
 #include "kernel/machine.h"
 #include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
@@ -42,6 +47,8 @@ RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
 
+constexpr uint32_t CR0_PE = 0x01, CR0_ET = 0x10;
+
 volatile sig_atomic_t breakRequested = 0;
 // Another thread asked for a stop (the screen's ticks); emulatingNow says when one reaches code.
 std::atomic<bool> attentionRequested{false};
@@ -52,11 +59,16 @@ const char* faultText = nullptr;
 bool faultPlaced = false;   // faultCs:faultIp hold where it happened
 uint16_t faultCs = 0, faultIp = 0;
 
-constexpr int REGISTER_COUNT = 12;
-const int registerIds[REGISTER_COUNT] = {
+// The engine's register for each field of Registers, in the order of RegisterSet's bits.
+constexpr int REGISTER_COUNT = 14;
+constexpr int REGISTER_IDS[REGISTER_COUNT] = {
     UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI, UC_X86_REG_DI,
-    UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
-    UC_X86_REG_FLAGS};
+    UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_CS,
+    UC_X86_REG_IP, UC_X86_REG_FLAGS};
+uint16_t Registers::*const REGISTER_FIELDS[REGISTER_COUNT] = {
+    &Registers::ax, &Registers::bx, &Registers::cx, &Registers::dx, &Registers::si,
+    &Registers::di, &Registers::bp, &Registers::sp, &Registers::ds, &Registers::es,
+    &Registers::ss, &Registers::cs, &Registers::ip, &Registers::flags};
 
 void endLevel(RunEnd end) {
     if (depth == 0) return;
@@ -68,29 +80,111 @@ void endLevel(RunEnd end) {
     if (level.emulating) uc_emu_stop(engine);
 }
 
+void placeFault(const char* what) {
+    uint16_t cs = 0, ip = 0;
+    uc_reg_read(engine, UC_X86_REG_CS, &cs);
+    uc_reg_read(engine, UC_X86_REG_IP, &ip);
+    faultPlaced = true;
+    faultCs = cs;
+    faultIp = ip;
+    faultText = what;
+    endLevel(RunEnd::Fault);
+}
+
+// The timer watch: a block hook through which a due timer interrupt stops the engine at the
+// start of a block, where its IP is exact. The engine cannot be stopped from the timer's own
+// thread (it does not always bring IP up to date then, and the program runs an instruction
+// twice), and a block hook slows tight loops, so the watch is on only while a program may
+// need the interrupt between two service calls: from its start for a short while, and as
+// long as INT 08h or INT 1Ch is hooked.
+constexpr int64_t WATCH_GRACE = 100000000;   // ns a program is watched after its start
+std::atomic<bool> timerDue{false};
+uc_hook watchHook = 0;
+bool watchWanted = false;   // a service call found the vectors hooked
+int64_t watchSince = 0;
+
+void wakeForTimer() { timerDue = true; }
+
+// Not while a DPMI client runs: a stop there does not leave 32-bit protected-mode code where
+// it can go on exactly; its ticks come after its service calls instead.
+void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
+    if (timerDue.load(std::memory_order_relaxed) && !dpmiClientRunning()) uc_emu_stop(uc);
+}
+
+// Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
+// just loaded has none yet).
+void setTimerWatch(bool on, bool flush) {
+    if (on == (watchHook != 0)) return;
+    if (on) {
+        uc_hook_add(engine, &watchHook, UC_HOOK_BLOCK, (void*)onBlock, nullptr, 1, 0);
+        watchSince = monotonicNanoseconds();
+    } else {
+        uc_hook_del(engine, watchHook);
+        watchHook = 0;
+    }
+    if (flush) invalidateCode(0, MEMORY_SIZE);
+}
+
+// Between runs of the engine: the watch follows the vectors once the grace time is over.
+void updateTimerWatch() {
+    bool hooked = timerVectorsHooked();
+    if (hooked || watchWanted) setTimerWatch(true, true);
+    else if (watchHook && monotonicNanoseconds() - watchSince > WATCH_GRACE)
+        setTimerWatch(false, true);
+    watchWanted = false;
+}
+
+bool takeTimerInterrupt();
+
+// In protected mode every interrupt and exception goes through the program's IDT. A waiting
+// timer interrupt is taken after a service, as it would have come during it.
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
-    if (cpuInProtectedMode()) {
+    if (inProtectedMode(uc)) {
         // A client of the built-in DPMI host is served by it; a program in a protected mode of
-        // its own gets the CPU's delivery through its own IDT.
-        if (!dpmiInterrupt(uint8_t(number))) {
-#ifdef KELVASH_ENGINE_FROM_SOURCE
-            uc_x86_deliver_interrupt(uc);
-#else
-            faultCpu("Interrupt in protected mode");
-#endif
+        // its own gets delivery through its own IDT (the engine's own where a gate needs what
+        // ours does not do: a privilege change or a task gate).
+        if (dpmiInterrupt(uint8_t(number))) {
+            if (unwinding()) uc_emu_stop(uc);
+            return;
         }
-        if (unwinding()) uc_emu_stop(uc);
+        const char* why = nullptr;
+        bool engineDelivers = false;
+        if (deliverProtectedModeInterrupt(uc, uint8_t(number), true, why, &engineDelivers)) return;
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+        if (engineDelivers) {
+            uc_x86_deliver_interrupt(uc);
+            return;
+        }
+#endif
+        placeFault(why);
         return;
     }
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(uc, UC_X86_REG_CS, &cs);
-    uc_reg_read(uc, UC_X86_REG_IP, &ip);
-    serviceCpuInterrupt(uint8_t(number), linearAddress(cs, uint16_t(ip - 2)));
-    if (unwinding()) uc_emu_stop(uc);
+    Registers r;
+    readCpuRegisters(r, REG_CS | REG_IP);
+    serviceCpuInterrupt(uint8_t(number), r);
+    if (unwinding()) {
+        uc_emu_stop(uc);
+        return;
+    }
+    if (timerInterruptWaiting()) takeTimerInterrupt();
+    if (!watchHook && timerVectorsHooked()) {
+        watchWanted = true;
+        uc_emu_stop(uc);
+    }
 }
 
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
+    if (inProtectedMode(uc)) {
+        // A DPMI client's invalid opcode is an exception its host deals with.
+        if (dpmiInterrupt(6)) {
+            if (unwinding()) uc_emu_stop(uc);
+            return true;
+        }
+        const char* why = nullptr;
+        if (!deliverProtectedModeInterrupt(uc, 6, true, why)) placeFault(why);
+        return true;
+    }
     uint16_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
@@ -102,30 +196,81 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
     return true;
 }
 
-void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
+// The first 4 KB (vector table, BIOS and DOS data) are mapped without execute permission:
+// fetching code there is a wild jump. (No code hook is used for it: with one installed, the
+// engine does not bring IP up to date when the timer stops it between blocks.)
+bool onWildCode(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void*) {
     faultPlaced = true;
-    faultCs = uint16_t((address >> 4) & 0xF000);
-    faultIp = uint16_t(address - (uint32_t(faultCs) << 4));
-    faultText = address < 0x500 ? "Jump into the interrupt vector table"
-                                : "Jump into the system ROM";
+    faultCs = 0;
+    faultIp = uint16_t(address);
+    faultText = "Jump into the interrupt vector table";
     endLevel(RunEnd::Fault);
+    return false;
 }
 
-// Ports: the video adapter's (the console's) and the A20 gate's; the timer counter runs down;
-// everything else reads as zero and ignores writes (speaker, palette).
-uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
-    static uint16_t timer = 0;
-    uint8_t value = 0;
-    if (videoPortIn(uint16_t(port), value)) return value;
-    if (a20PortIn(uint16_t(port), value)) return value;
-    switch (port) {
-    case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
-    default: return 0;
-    }
+uint32_t onPortIn(uc_engine*, uint32_t port, int size, void*) {
+    return portIn(uint16_t(port), size);
 }
-void onPortOut(uc_engine*, uint32_t port, int, uint32_t value, void*) {
-    videoPortOut(uint16_t(port), uint8_t(value));
-    a20PortOut(uint16_t(port), uint8_t(value));
+void onPortOut(uc_engine*, uint32_t port, int size, uint32_t value, void*) {
+    portOut(uint16_t(port), size, value);
+}
+
+// A run always starts in real mode, whatever the last program left: a program ended in
+// protected mode leaves descriptor caches and modes behind that real-mode code must not see,
+// so the CPU goes back to the state it had when the engine was opened.
+uc_context* resetState = nullptr;
+
+void leaveProtectedMode() {
+    uint32_t cr0 = 0;
+    uc_reg_read(engine, UC_X86_REG_CR0, &cr0);
+    if ((cr0 & CR0_PE) && resetState) uc_context_restore(engine, resetState);
+}
+
+// IRQ 0 taken between two instructions when the program has interrupts on. False when a
+// protected-mode program has no handler for it (the program is ended).
+bool takeTimerInterrupt() {
+    if (unwinding() || !timerInterruptWaiting()) return true;
+    if (inProtectedMode(engine)) {
+        uint32_t eflags = 0;
+        uc_reg_read(engine, UC_X86_REG_EFLAGS, &eflags);
+        if (!(eflags & FLAG_INTERRUPT)) return true;
+        // A client of the DPMI host gets no timer interrupt in protected mode: taking one in
+        // its real-mode crossings corrupted 32-bit clients, so the ticks wait (and are made
+        // up, up to a second's worth) until it ends.
+        if (dpmiClientRunning()) return true;
+        const char* why = nullptr;
+        bool engineDelivers = false;
+        uint8_t vector = acceptTimerInterrupt();
+        if (deliverProtectedModeInterrupt(engine, vector, false, why, &engineDelivers)) return true;
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+        if (engineDelivers && raiseHardwareInterrupt(vector)) return true;
+#endif
+        placeFault(why);
+        return false;
+    }
+    Registers r;
+    readCpuRegisters(r, REG_SS | REG_SP | REG_CS | REG_IP | REG_FLAGS);
+    if (!(r.flags & FLAG_INTERRUPT)) return true;
+    Registers before = r;
+    enterInterruptHandler(r, getVector(acceptTimerInterrupt()));
+    writeChangedCpuRegisters(r, before);
+    return true;
+}
+
+// Where uc_emu_start is to go on: its PC setting takes CS * 16 from the address in every mode.
+uint64_t resumeAddress() {
+    uint16_t cs = 0;
+    uint32_t eip = 0;
+    uc_reg_read(engine, UC_X86_REG_CS, &cs);
+    uc_reg_read(engine, UC_X86_REG_EIP, &eip);
+    return (uint64_t(cs) << 4) + eip;
+}
+
+// Whether the engine stopped after a HLT instruction.
+bool haltedAt(const Registers& registers) {
+    uint32_t at = inProtectedMode(engine) ? protectedModeCodeAddress(engine)
+                                          : linearAddress(registers.cs, registers.ip);
+    return at > 0 && at <= MEMORY_SIZE && memory[at - 1] == 0xF4;
 }
 
 // While code runs, SIGINT also stops the engine so that a program in a tight loop is reached;
@@ -324,7 +469,12 @@ bool initialiseCpu() {
     // ever would otherwise grow the process without bound.
     uc_ctl_set_tcg_buffer_size(engine, CODE_BUFFER_SIZE);
 #endif
-    if (uc_mem_map_ptr(engine, 0, ONE_MEGABYTE, UC_PROT_ALL, memory) != UC_ERR_OK ||
+    // The first 4 KB are never code (see onWildCode).
+    constexpr uint32_t DATA_PAGE = 0x1000;
+    if (uc_mem_map_ptr(engine, 0, DATA_PAGE, UC_PROT_READ | UC_PROT_WRITE, memory) !=
+            UC_ERR_OK ||
+        uc_mem_map_ptr(engine, DATA_PAGE, ONE_MEGABYTE - DATA_PAGE, UC_PROT_ALL,
+                       memory + DATA_PAGE) != UC_ERR_OK ||
         !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
         uc_close(engine);
         engine = nullptr;
@@ -333,33 +483,57 @@ bool initialiseCpu() {
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
-    uc_hook_add(engine, &hook, UC_HOOK_CODE, (void*)onWildCode, nullptr, 0, 0x4FF);
-    uint32_t freeRom = linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET + ROM_STUB_SIZE);
-    uc_hook_add(engine, &hook, UC_HOOK_CODE, (void*)onWildCode, nullptr, freeRom,
-                linearAddress(ROM_SEGMENT, ROM_STACK_BOTTOM) - 1);
+    uc_hook_add(engine, &hook, UC_HOOK_MEM_FETCH_PROT, (void*)onWildCode, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortIn, nullptr, 1, 0, UC_X86_INS_IN);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortOut, nullptr, 1, 0, UC_X86_INS_OUT);
+    // A 386 or later with its maths coprocessor: CR0 has ET set.
+    uint32_t cr0 = CR0_ET;
+    uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
+    if (uc_context_alloc(engine, &resetState) == UC_ERR_OK) uc_context_save(engine, resetState);
+    startTimerInterrupts(wakeForTimer);
     return true;
 }
 
-void readCpuRegisters(Registers& r) {
-    uint16_t* values[REGISTER_COUNT] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di,
-                                        &r.bp, &r.sp, &r.ds, &r.es, &r.ss, &r.flags};
-    uc_reg_read_batch(engine, const_cast<int*>(registerIds), (void**)values, REGISTER_COUNT);
-    uc_reg_read(engine, UC_X86_REG_CS, &r.cs);
-    uc_reg_read(engine, UC_X86_REG_IP, &r.ip);
+void readCpuRegisters(Registers& r, RegisterSet which) {
+    int ids[REGISTER_COUNT];
+    void* values[REGISTER_COUNT];
+    int count = 0;
+    for (int i = 0; i < REGISTER_COUNT; ++i)
+        if (which & (1 << i)) {
+            ids[count] = REGISTER_IDS[i];
+            values[count++] = &(r.*REGISTER_FIELDS[i]);
+        }
+    uc_reg_read_batch(engine, ids, values, count);
+}
+
+// Writes the fields in `which`; CS before IP, so that a far jump lands where it should.
+static void writeRegisterSet(const Registers& r, RegisterSet which) {
+    int ids[REGISTER_COUNT];
+    void* values[REGISTER_COUNT];
+    int count = 0;
+    for (int i = 0; i < REGISTER_COUNT; ++i)
+        if (which & (1 << i)) {
+            ids[count] = REGISTER_IDS[i];
+            values[count++] = const_cast<uint16_t*>(&(r.*REGISTER_FIELDS[i]));
+        }
+    if (count) uc_reg_write_batch(engine, ids, values, count);
 }
 
 void writeCpuRegisters(const Registers& r) {
-    const uint16_t* values[REGISTER_COUNT] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di,
-                                              &r.bp, &r.sp, &r.ds, &r.es, &r.ss, &r.flags};
-    uc_reg_write_batch(engine, const_cast<int*>(registerIds), (void* const*)values,
-                       REGISTER_COUNT);
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(engine, UC_X86_REG_CS, &cs);
-    uc_reg_read(engine, UC_X86_REG_IP, &ip);
-    if (cs != r.cs) uc_reg_write(engine, UC_X86_REG_CS, &r.cs);
-    if (cs != r.cs || ip != r.ip) uc_reg_write(engine, UC_X86_REG_IP, &r.ip);
+    Registers engineCodePointer;
+    readCpuRegisters(engineCodePointer, REG_CS | REG_IP);
+    RegisterSet which = ALL_REGISTERS & ~(REG_CS | REG_IP);
+    if (engineCodePointer.cs != r.cs) which |= REG_CS | REG_IP;
+    if (engineCodePointer.ip != r.ip) which |= REG_IP;
+    writeRegisterSet(r, which);
+}
+
+void writeChangedCpuRegisters(const Registers& now, const Registers& before) {
+    RegisterSet changed = 0;
+    for (int i = 0; i < REGISTER_COUNT; ++i)
+        if (now.*REGISTER_FIELDS[i] != before.*REGISTER_FIELDS[i]) changed |= RegisterSet(1 << i);
+    if (changed & REG_CS) changed |= REG_IP;
+    writeRegisterSet(now, changed);
 }
 
 RunEnd runCpu(Registers& registers) {
@@ -383,17 +557,34 @@ RunEnd runCpu(Registers& registers) {
         sigaction(SIGINT, &action, &previousSigint);
         setBreakSignal(true);
     }
+    if (depth == 1) {
+        clearTimerInService();
+        setTimerWatch(true, false);
+    }
     RunEnd end = RunEnd::Stopped;
+    bool starting = true;
     for (;;) {
         levels[depth] = RunLevel{};
-        uint16_t cs = registers.cs;
-        uc_reg_write(engine, UC_X86_REG_CS, &cs);
-        writeCpuRegisters(registers);
+        if (starting) {
+            starting = false;
+            // A DPMI client's callback runs in its protected mode on purpose.
+            if (!dpmiClientRunning()) leaveProtectedMode();
+            uint16_t cs = registers.cs;
+            uc_reg_write(engine, UC_X86_REG_CS, &cs);
+            writeCpuRegisters(registers);
+        }
+        timerDue = false;
+        updateTimerWatch();
+        if (!takeTimerInterrupt()) {
+            readCpuRegisters(registers);
+            reportFault(registers);
+            end = RunEnd::Fault;
+            break;
+        }
         levels[depth].emulating = true;
         ++emulatingNow;
         // The end address is one no instruction can be at, so only a stop ends the run.
-        uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
-                                    uint64_t(1) << 32, 0, 0);
+        uc_err error = uc_emu_start(engine, resumeAddress(), uint64_t(1) << 32, 0, 0);
         --emulatingNow;
         levels[depth].emulating = false;
         readCpuRegisters(registers);
@@ -425,9 +616,13 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
-        // The engine stops on HLT. With interrupts on a tick would wake the CPU: go on.
-        uint32_t at = linearAddress(registers.cs, registers.ip);
-        if (at > 0 && memory[at - 1] == 0xF4 && (registers.flags & FLAG_INTERRUPT)) continue;
+        // The engine stops on HLT: with interrupts on, the CPU sleeps until the next tick.
+        // Any other stop was meant for a run that has ended since.
+        if (!haltedAt(registers)) continue;
+        if (registers.flags & FLAG_INTERRUPT) {
+            if (!timerInterruptWaiting()) waitForTimerInterrupt();
+            continue;
+        }
         faultText = "Halt with interrupts off";
         reportFault(registers);
         end = RunEnd::Fault;

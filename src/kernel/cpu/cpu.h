@@ -21,10 +21,13 @@ bool initialiseCpu();
 // The CPU engine and its version, as "Unicorn 2.1.4".
 const char* cpuEngineVersion();
 
-// Registers of the running code (only meaningful while code runs, i.e. inside a service).
-void readCpuRegisters(Registers& registers);
+// Registers of the running code (only meaningful while code runs, i.e. inside a service):
+// all of them, or only those in `which` (the others are left as they are).
+void readCpuRegisters(Registers& registers, RegisterSet which = ALL_REGISTERS);
 // Writes them back; CS:IP only when they differ from the engine's (which restarts decoding).
 void writeCpuRegisters(const Registers& registers);
+// Writes back only the registers that differ between `now` and `before` (as they were read).
+void writeChangedCpuRegisters(const Registers& now, const Registers& before);
 
 // Runs from `registers` (CS:IP the entry) until something ends the run. Levels nest: a
 // service called from running code may run the CPU again. The registers are the state at the
@@ -115,7 +118,8 @@ bool unwinding();   // the innermost run is to stop
 namespace kernel {
 
 // Served by the interrupt layer (interrupts.cpp) from the engine's hook: an INT n executed by
-// running code. `instruction` is the linear address of the INT instruction.
-void serviceCpuInterrupt(uint8_t number, uint32_t instruction);
+// running code in real mode. `registers` holds CS:IP (after the instruction); the layer reads
+// the others it needs.
+void serviceCpuInterrupt(uint8_t number, Registers& registers);
 
 }  // namespace kernel

@@ -3,8 +3,11 @@
 // program chaining to the old vector, and interrupts raised from native code.
 #include "kernel/cpu/interrupts.h"
 
+#include <cstring>
+
 #include "kernel/console/console.h"
 #include "kernel/cpu/cpu.h"
+#include "kernel/cpu/timer.h"
 #include "kernel/process/exec.h"
 #include "kernel/services/native_services.h"
 
@@ -13,6 +16,7 @@ namespace kernel {
 namespace {
 
 NativeHandler handlers[ROM_STUB_COUNT] = {};
+RegisterNeeds handlerNeeds[ROM_STUB_COUNT] = {};
 uint16_t handlerCount = 0;
 
 // The stack native code's interrupts use while no program runs; each nested raise takes the
@@ -27,6 +31,9 @@ constexpr uint32_t stubBase() { return linearAddress(ROM_SEGMENT, ROM_STUB_OFFSE
 constexpr uint32_t farEntryBase() { return linearAddress(ROM_SEGMENT, ROM_FAR_ENTRY_OFFSET); }
 constexpr uint32_t FAR_ENTRY_MARKER_AT = 5;   // the INT marker after the jump and the NOPs
 constexpr uint32_t sentinelAddress() { return linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET); }
+constexpr uint16_t FREE_ROM_OFFSET = ROM_CONSTANT_OFFSET + 16;
+constexpr uint32_t freeRomBegin() { return linearAddress(ROM_SEGMENT, FREE_ROM_OFFSET); }
+constexpr uint32_t freeRomEnd() { return linearAddress(ROM_SEGMENT, ROM_STACK_BOTTOM); }
 
 void writeStub(uint16_t offset, uint8_t marker) {
     uint8_t* p = hostAddress(ROM_SEGMENT, offset);
@@ -111,25 +118,38 @@ void divideError(Registers&) {
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 void multiplex(Registers& r) { int2f(r); }
+RegisterSet callNeeds(uint16_t) { return CALL_REGISTERS; }
 
 struct DefaultVector {
     uint8_t number;
     NativeHandler handler;
+    RegisterNeeds needs = nullptr;
 };
 // Vectors the kernel serves at boot; every other vector points at a stub that only returns.
 // A vector some other part set before (INT 24h by the critical-error layer) is kept.
 constexpr DefaultVector DEFAULT_VECTORS[] = {
-    {0x00, divideError},   {0x10, int10},         {0x11, int11},
-    {0x12, int12},         {0x15, int15},         {0x16, int16},         {0x1A, int1a},
-    {0x20, int20},         {0x21, int21},         {0x22, int22},
-    {0x23, defaultBreak},  {0x24, defaultCriticalError},
-    {0x25, absoluteDisk},  {0x26, absoluteDisk},  {0x27, int27},
-    {0x29, fastConsoleOutput}, {0x2F, multiplex},
+    {0x00, divideError},
+    {0x10, int10, biosNeeds},
+    {0x11, int11, biosNeeds},
+    {0x12, int12, biosNeeds},
+    {0x15, int15, callNeeds},
+    {0x16, int16, biosNeeds},
+    {0x1A, int1a, biosNeeds},
+    {0x20, int20},
+    {0x21, int21, int21Needs},
+    {0x22, int22},
+    {0x23, defaultBreak},
+    {0x24, defaultCriticalError},
+    {0x25, absoluteDisk},
+    {0x26, absoluteDisk},
+    {0x27, int27},
+    {0x29, fastConsoleOutput, biosNeeds},
+    {0x2F, multiplex, callNeeds},
 };
 
 }  // namespace
 
-FarPointer installNativeHandler(NativeHandler handler) {
+FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs) {
     // Slots outlive a new boot (which clears the memory), so the stub is written every time.
     for (uint16_t i = 0; i < handlerCount; ++i)
         if (handlers[i] == handler) {
@@ -140,6 +160,7 @@ FarPointer installNativeHandler(NativeHandler handler) {
     if (handlerCount >= ROM_STUB_COUNT || !handler) return {0, 0};
     uint16_t slot = handlerCount++;
     handlers[slot] = handler;
+    handlerNeeds[slot] = needs;
     uint16_t offset = uint16_t(ROM_STUB_OFFSET + slot * ROM_STUB_SIZE);
     writeStub(offset, uint8_t(slot));
     invalidateCode(linearAddress(ROM_SEGMENT, offset), linearAddress(ROM_SEGMENT, offset) + 4);
@@ -175,14 +196,49 @@ void setVector(uint8_t number, FarPointer target) {
     writeFarPointer(0, uint16_t(number * 4), target);
 }
 
-void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
-    Registers r;
+namespace {
+
+// Runs the native handler in `slot` on the running code's registers: reads what it needs,
+// writes back what it changed. `frameFlags` (a chained call) takes the flags from the
+// caller's interrupt frame and gives the answer's flags back there for the stub's IRET.
+void serveNative(uint16_t slot, Registers& r, RegisterSet loaded, bool frameFlags) {
+    RegisterSet needs = ALL_REGISTERS;
+    if (RegisterNeeds wanted = handlerNeeds[slot]) {
+        if (!(loaded & REG_AX)) readCpuRegisters(r, REG_AX);
+        loaded |= REG_AX;
+        needs = wanted(r.ax) | REG_AX | REG_FLAGS;
+    }
+    if (frameFlags) needs |= REG_SS | REG_SP;
+    readCpuRegisters(r, RegisterSet(needs & ~loaded));
+    Registers before = r;
+    uint16_t ss = r.ss, sp = r.sp;
+    if (frameFlags) r.flags = before.flags = readWord(ss, uint16_t(sp + 4));
+    handlers[slot](r);
+    if (unwinding()) return;
+    if (frameFlags) {
+        writeWord(ss, uint16_t(sp + 4), r.flags);
+        r.flags = before.flags;
+    }
+    writeChangedCpuRegisters(r, before);
+}
+
+}  // namespace
+
+void serviceCpuInterrupt(uint8_t number, Registers& r) {
+    uint32_t instruction = linearAddress(r.cs, uint16_t(r.ip - 2));
     if (NativeHandler handler = farEntryAt(instruction)) {
         readCpuRegisters(r);
+        Registers before = r;
         registersKept = false;
         handler(r);
-        if (!unwinding() && !registersKept) writeCpuRegisters(r);
+        if (!unwinding() && !registersKept) writeChangedCpuRegisters(r, before);
         registersKept = false;
+        return;
+    }
+    // The free ROM is filled with INT3: code reaching it is a wild jump.
+    uint32_t breakpoint = linearAddress(r.cs, uint16_t(r.ip - 1));
+    if (number == 3 && breakpoint >= freeRomBegin() && breakpoint < freeRomEnd()) {
+        faultCpu("Jump into the system ROM");
         return;
     }
     if (instruction >= stubBase() && instruction <= sentinelAddress() &&
@@ -192,39 +248,34 @@ void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
             return;
         }
         uint32_t relative = instruction - stubBase();
-        NativeHandler handler =
-            relative % ROM_STUB_SIZE == 0 ? handlers[relative / ROM_STUB_SIZE] : nullptr;
-        if (!handler) {
+        if (relative % ROM_STUB_SIZE || !handlers[relative / ROM_STUB_SIZE]) {
             faultCpu("Jump into the system ROM");
             return;
         }
-        // Reached through a frame (a chained call): the caller's flags are in it, and the
-        // answer's flags go back into it for the stub's IRET.
-        readCpuRegisters(r);
-        uint16_t ss = r.ss, sp = r.sp;
-        r.flags = readWord(ss, uint16_t(sp + 4));
-        handler(r);
-        if (unwinding()) return;
-        writeWord(ss, uint16_t(sp + 4), r.flags);
-        writeCpuRegisters(r);
+        // Reached through a frame (a chained call): the caller's flags are in it.
+        serveNative(uint16_t(relative / ROM_STUB_SIZE), r, REG_CS | REG_IP, true);
         return;
     }
-    readCpuRegisters(r);
     FarPointer vector = getVector(number);
-    if (NativeHandler handler = nativeHandlerAt(vector)) {
-        handler(r);
-        if (unwinding()) return;
-        writeCpuRegisters(r);
+    if (nativeHandlerAt(vector)) {
+        serveNative(uint16_t((vector.offset - ROM_STUB_OFFSET) / ROM_STUB_SIZE), r,
+                    REG_CS | REG_IP, false);
         return;
     }
     // A hooked vector: a real interrupt frame, then the program's handler.
+    readCpuRegisters(r, REG_SS | REG_SP | REG_FLAGS);
+    Registers before = r;
+    enterInterruptHandler(r, vector);
+    writeChangedCpuRegisters(r, before);
+}
+
+void enterInterruptHandler(Registers& r, FarPointer handler) {
     push(r, r.flags);
     push(r, r.cs);
     push(r, r.ip);
     r.flags &= uint16_t(~(FLAG_INTERRUPT | 0x0100));
-    r.cs = vector.segment;
-    r.ip = vector.offset;
-    writeCpuRegisters(r);
+    r.cs = handler.segment;
+    r.ip = handler.offset;
 }
 
 bool raiseInterrupt(uint8_t number, Registers& registers) {
@@ -270,6 +321,7 @@ bool initialiseInterrupts() {
     // A new boot: nothing the engine translated from the memory before holds any more.
     invalidateCode(0, MEMORY_SIZE);
     writeStub(ROM_SENTINEL_OFFSET, 0xFF);
+    std::memset(hostAddress(ROM_SEGMENT, FREE_ROM_OFFSET), 0xCC, ROM_STACK_BOTTOM - FREE_ROM_OFFSET);
     for (uint16_t i = 0; i < handlerCount; ++i)
         writeStub(uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE), uint8_t(i));
     for (uint16_t i = 0; i < farHandlerCount; ++i) writeFarEntry(i);
@@ -279,8 +331,11 @@ bool initialiseInterrupts() {
         if (getVector(uint8_t(n)) == FarPointer{0, 0}) setVector(uint8_t(n), ignore);
     for (const DefaultVector& entry : DEFAULT_VECTORS) {
         FarPointer current = getVector(entry.number);
-        if (current == ignore) setVector(entry.number, installNativeHandler(entry.handler));
+        if (current == ignore)
+            setVector(entry.number, installNativeHandler(entry.handler, entry.needs));
     }
+    installBiosRom();
+    resetPit();
     initialiseExec();
     return true;
 }

@@ -10,6 +10,9 @@
 namespace kernel {
 
 using NativeHandler = void (*)(Registers& registers);
+// The registers a native handler reads (or changes only in part) for a call with this AX;
+// the others are not read from the CPU, and only those it changed are written back.
+using RegisterNeeds = RegisterSet (*)(uint16_t ax);
 
 // ROM layout (segment ROM_SEGMENT): the native stubs from offset 0 (4 bytes each: INT marker,
 // IRET, NOP), the sentinel an interrupt raised from native code returns to, 16 constant data
@@ -27,7 +30,8 @@ constexpr uint16_t ROM_STACK_TOP = 0x8000;
 
 // A ROM stub that runs `handler` natively when reached (by the CPU or by raiseInterrupt).
 // The same handler installed twice gets the same stub. A null pointer when the stubs are used up.
-FarPointer installNativeHandler(NativeHandler handler);
+// Without `needs` a call reads every register.
+FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs = nullptr);
 // The native handler behind `target`, or nullptr when it is not a native stub.
 NativeHandler nativeHandlerAt(FarPointer target);
 
@@ -45,6 +49,10 @@ void keepCpuRegisters();
 
 FarPointer getVector(uint8_t number);               // 35h
 void setVector(uint8_t number, FarPointer target);  // 25h
+
+// Enters a handler as the CPU does for an interrupt: the flags and CS:IP pushed on SS:SP,
+// interrupts and single steps off, CS:IP the handler.
+void enterInterruptHandler(Registers& registers, FarPointer handler);
 
 // Calls whatever vector `number` points at with `registers` and returns after its IRET:
 // native stubs run directly, anything else runs in the CPU (on the running program's stack,
@@ -69,9 +77,13 @@ bool raiseBreakInterrupt();
 // The INT 21h register dispatcher: every DOS service the kernel offers. Unknown functions
 // answer carry set with error 1.
 void int21(Registers& registers);
+RegisterSet int21Needs(uint16_t ax);
 
 // INT 2Fh, the multiplex interrupt's own answers (nothing is installed: AL stays 0).
 void int2f(Registers& registers);
+
+// INT 08h or INT 1Ch no longer points where the BIOS put it: a program wants the timer.
+bool timerVectorsHooked();
 
 // Boot: the ROM stubs, the vector table, and the CPU engine over `memory`. False when the
 // engine cannot be opened.

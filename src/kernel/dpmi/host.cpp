@@ -90,6 +90,9 @@ void resumeClient(const ProtectedRegisters& p) {
     prepareLoader(*client, p);
     ProtectedRegisters loader = p;
     loader.esp = LOADER_FRAME;
+    // No interrupt may come between the loader's instructions, on its borrowed stack; the
+    // frame gives the client its own flags back.
+    loader.eflags &= ~uint32_t(FLAG_INTERRUPT);
     writeGeneralRegisters(loader);
     loadSegment(Segment::Ss, client->realModeArea);
     loadSegment(Segment::Cs, HOST_LOADER);

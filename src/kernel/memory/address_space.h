@@ -85,6 +85,18 @@ struct Registers {
     uint16_t flags = 0;
 };
 
+// A set of Registers fields, one bit each in the order above: what a service reads, so that a
+// call reads only those from the CPU.
+using RegisterSet = uint16_t;
+constexpr RegisterSet REG_AX = 1 << 0, REG_BX = 1 << 1, REG_CX = 1 << 2, REG_DX = 1 << 3,
+                      REG_SI = 1 << 4, REG_DI = 1 << 5, REG_BP = 1 << 6, REG_SP = 1 << 7,
+                      REG_DS = 1 << 8, REG_ES = 1 << 9, REG_SS = 1 << 10, REG_CS = 1 << 11,
+                      REG_IP = 1 << 12, REG_FLAGS = 1 << 13;
+constexpr RegisterSet ALL_REGISTERS = 0x3FFF;
+// What most services take their arguments in: everything but the stack and BP.
+constexpr RegisterSet CALL_REGISTERS = REG_AX | REG_BX | REG_CX | REG_DX | REG_SI | REG_DI |
+                                       REG_DS | REG_ES | REG_FLAGS;
+
 constexpr uint16_t FLAG_CARRY = 0x0001;
 constexpr uint16_t FLAG_ZERO = 0x0040;
 constexpr uint16_t FLAG_INTERRUPT = 0x0200;

@@ -21,8 +21,8 @@ void setBiosCursor(uint8_t row, uint8_t column) {
 
 void initialiseBiosData() {
     std::memset(hostAddress(BIOS_DATA_SEGMENT, 0), 0, 256);
-    // Equipment: a maths coprocessor absent, 80-column colour display, no floppies.
-    writeWord(BIOS_DATA_SEGMENT, BIOS_EQUIPMENT, 0x0020);
+    // Equipment: a maths coprocessor, 80-column colour display, no floppies.
+    writeWord(BIOS_DATA_SEGMENT, BIOS_EQUIPMENT, 0x0022);
     writeWord(BIOS_DATA_SEGMENT, BIOS_MEMORY_SIZE, 640);
     writeWord(BIOS_DATA_SEGMENT, BIOS_KEYBOARD_HEAD, BIOS_KEYBOARD_BUFFER);
     writeWord(BIOS_DATA_SEGMENT, BIOS_KEYBOARD_TAIL, BIOS_KEYBOARD_BUFFER);

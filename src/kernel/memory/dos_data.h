@@ -12,7 +12,8 @@ namespace kernel {
 // Offsets in DOS_DATA_SEGMENT.
 constexpr uint16_t DOS_CRITICAL_ERROR_FLAG = 0x0010;   // byte, just below InDOS as DOS has it
 constexpr uint16_t DOS_INDOS_FLAG = 0x0011;            // byte, what 34h points at
-constexpr uint16_t DOS_RETURN_FAR = 0x0012;            // a RETF: device entry points
+constexpr uint16_t DOS_RETURN_FAR = 0x1000;            // a RETF: device entry points (above
+                                                      // the first 4 KB, which never runs)
 constexpr uint16_t LIST_OF_LISTS = 0x0040;             // ES:BX of 52h
 constexpr uint16_t DOS_DEVICE_HEADERS = 0x0100;        // CON, AUX, PRN ... after NUL
 constexpr uint16_t DOS_COUNTRY_TABLES = 0x0200;        // the tables 6502h-6507h point at

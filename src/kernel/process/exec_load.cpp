@@ -135,6 +135,41 @@ uint16_t loadExeImage(const ProgramFile& file, const ExeHeader& header, uint16_t
     return DOS_OK;
 }
 
+namespace {
+
+// EXEPACK's unpacker miscalculates its segments when the program lies in the first 64 KB
+// ("Packed file is corrupt"). Such a file has "RB" just before its entry point.
+bool isExepacked(const ProgramFile& file, const ExeHeader& header) {
+    uint32_t entry = uint32_t(header.headerParagraphs) * 16 + uint32_t(header.cs) * 16 + header.ip;
+    char signature[2] = {};
+    return header.ip >= 2 && entry <= file.size &&
+           readAt(file, signature, 2, entry - 2) && signature[0] == 'R' && signature[1] == 'B';
+}
+
+// Takes every free place below 64 KB (as LOADFIX does by hand) so that the next allocation
+// lands above it. Returns how many blocks `held` got.
+int holdLowMemory(uint16_t* held, int capacity) {
+    constexpr uint16_t LOW_LINE = 0x1000;
+    uint16_t strategy = getAllocationStrategy();
+    setAllocationStrategy(uint16_t(strategy & ~0x03));   // first fit: lowest blocks first
+    int count = 0;
+    while (count < capacity) {
+        uint16_t segment = 0, largest = 0;
+        if (allocateMemory(1, segment, largest) != DOS_OK) break;
+        if (segment >= LOW_LINE) {
+            freeMemory(segment);
+            break;
+        }
+        held[count++] = segment;
+        if (resizeMemory(segment, uint16_t(LOW_LINE - segment), largest) != DOS_OK)
+            resizeMemory(segment, largest, largest);
+    }
+    setAllocationStrategy(strategy);
+    return count;
+}
+
+}  // namespace
+
 uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChild& child) {
     ProgramFile file;
     if (uint16_t error = openProgramFile(path, file)) return error;
@@ -178,10 +213,13 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
         need = (0x100 + file.size + 0x100 + 15) / 16;   // PSP, image and a small stack
         want = 0xFFFF;
     }
+    uint16_t held[16];
+    int heldCount = exe && isExepacked(file, header) ? holdLowMemory(held, 16) : 0;
     uint16_t segment = 0, paragraphs = 0;
     uint16_t error = need > 0xFFFF ? uint16_t(ERROR_NOT_ENOUGH_MEMORY)
                                    : allocateProgramMemory(uint16_t(need), uint16_t(want),
                                                            segment, paragraphs);
+    while (heldCount > 0) freeMemory(held[--heldCount]);
     if (error) {
         freeMemory(environment);
         return ERROR_NOT_ENOUGH_MEMORY;

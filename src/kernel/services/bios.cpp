@@ -13,6 +13,8 @@ uint8_t bcd(unsigned value) { return uint8_t((value / 10) << 4 | (value % 10)); 
 
 }  // namespace
 
+RegisterSet biosNeeds(uint16_t) { return REG_AX | REG_BX | REG_CX | REG_DX | REG_FLAGS; }
+
 void int11(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_EQUIPMENT); }
 
 void int12(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_MEMORY_SIZE); }

@@ -1,7 +1,10 @@
 // INT 15h, the AT BIOS's system services, as a 386-class AT with extended memory answers them:
-// the A20 gate (24xxh), the block move to and from extended memory (87h), the memory sizes
-// (88h, C7h, E801h, E820h) and the configuration table (C0h). Anything else answers carry set
+// the A20 gate (24xxh), the keyboard intercept (4Fh), the wait (86h), the block move to and
+// from extended memory (87h), the memory sizes (88h, C7h, E801h, E820h) and the
+// configuration table (C0h). Anything else answers carry set
 // and AH = 86h, "function not supported".
+#include <time.h>
+
 #include <cstring>
 
 #include "kernel/cpu/cpu.h"
@@ -116,6 +119,15 @@ void initialiseSystemServices() {
 void int15(Registers& r) {
     switch (high(r.ax)) {
     case 0x24: return a20Service(r);
+    case 0x4F:   // keyboard intercept: the scan code goes on unchanged
+        setCarry(r, true);
+        return;
+    case 0x86: {   // wait CX:DX microseconds; a signal (Ctrl-C) ends it early
+        uint32_t micro = uint32_t(r.cx) << 16 | r.dx;
+        timespec wait = {time_t(micro / 1000000), long(micro % 1000000) * 1000};
+        nanosleep(&wait, nullptr);
+        return answer(r, true);
+    }
     case 0x87: return blockMove(r);
     case 0x88: {
         uint32_t kilobytes = extendedKilobytes();

@@ -228,6 +228,27 @@ void allocationInformation(Registers& r, uint8_t drive) {
 
 void rememberError(uint16_t error) { lastError = error; }
 
+RegisterSet int21Needs(uint16_t ax) {
+    constexpr RegisterSet DS_DX = REG_DS | REG_DX;
+    switch (high(ax)) {
+    case 0x01: case 0x07: case 0x08: case 0x0B: case 0x19: case 0x2A: case 0x2C:
+    case 0x2E: case 0x2F: case 0x30: case 0x34: case 0x35: case 0x51: case 0x54:
+    case 0x59: case 0x62:
+        return REG_AX;
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x0E: case 0x36:
+        return REG_DX;
+    case 0x09: case 0x0A: case 0x0C: case 0x1A: case 0x25: case 0x39: case 0x3A:
+    case 0x3B: case 0x3D: case 0x41:
+        return DS_DX | REG_CX;
+    case 0x3E: case 0x3F: case 0x40: case 0x42: case 0x45: case 0x46:
+        return DS_DX | REG_BX | REG_CX;
+    case 0x00: case 0x31: case 0x4B: case 0x4C:   // the stack is the program's state
+        return ALL_REGISTERS;
+    default:
+        return CALL_REGISTERS;
+    }
+}
+
 void int21(Registers& r) {
     uint8_t function = high(r.ax);
     // With BREAK ON every call looks for Ctrl-C; the console calls check for themselves.

@@ -18,6 +18,11 @@ void int15(Registers& registers);     // system services (int15.cpp)
 void initialiseSystemServices();
 void int16(Registers& registers);
 void int1a(Registers& registers);
+// What the BIOS services above read: AX to DX and the flags.
+RegisterSet biosNeeds(uint16_t ax);
+
+// The ROM's contents (bios_rom.cpp): date, model, the timer interrupt's handler on INT 08h.
+void installBiosRom();
 
 // Program termination interrupts (terminate.cpp).
 void int20(Registers& registers);
