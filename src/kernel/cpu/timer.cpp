@@ -46,7 +46,12 @@ struct Controller {
 Controller master;
 Controller slave = {0, 0, 0x70, false, 0, false, false};
 
+// Set once the thread runs its own code: a fork (a secondary shell) must not come while the
+// new thread is still being set up, which can hold the allocator's locks in the copy for good.
+std::atomic<bool> threadStarted{false};
+
 void runTimer() {
+    threadStarted = true;
     uint64_t generation = ~0ull;
     int64_t raisedInSchedule = 0;
     std::unique_lock<std::mutex> lock(timerMutex);
@@ -78,8 +83,10 @@ void startThread() {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    threadStarted = false;
     std::thread(runTimer).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    while (!threadStarted) std::this_thread::yield();
 }
 
 // A forked copy of the machine has no timer thread; it starts its own.
