@@ -50,7 +50,7 @@ constexpr uint16_t MSG_LAST_HELP = 229;
 constexpr uint16_t MSG_DELETING_FILE = 231;
 constexpr uint16_t MSG_COPIED_UNKNOWN_TOTAL = 233;
 constexpr uint16_t MSG_COPIED_OF_TOTAL = 234;
-constexpr uint16_t MESSAGE_COUNT = 238;
+constexpr uint16_t MESSAGE_COUNT = 450;
 
 // A heap copy (heapFree it) of message `id`, NUL-terminated. When the catalogue cannot be had,
 // or the id is out of range or has no text, a placeholder "String #N\n" comes back; when the

@@ -10,6 +10,7 @@
 #include "kernel/files/files.h"
 #include "kernel/process/process.h"
 #include "programs/filter_io.h"
+#include "programs/utilities.h"
 
 namespace kernel {
 
@@ -25,6 +26,16 @@ constexpr FilterProgram FILTER_PROGRAMS[] = {
     {"SORT.COM", FilterId::Sort, runSort},
     {"MORE.COM", FilterId::More, runMore},
     {"FIND.COM", FilterId::Find, runFind},
+    {"CHOICE.COM", FilterId::Choice, runChoice},
+    {"XCOPY.COM", FilterId::Xcopy, runXcopy},
+    {"MOVE.COM", FilterId::Move, runMove},
+    {"ATTRIB.COM", FilterId::Attrib, runAttrib},
+    {"FC.COM", FilterId::Fc, runFc},
+    {"DELTREE.COM", FilterId::Deltree, runDeltree},
+    {"TREE.COM", FilterId::Tree, runTree},
+    {"MEM.COM", FilterId::Mem, runMem},
+    {"SUBST.COM", FilterId::Subst, runSubst},
+    {"LABEL.COM", FilterId::Label, runLabel},
 };
 
 constexpr std::array<uint8_t, 9> programBytes(FilterId id) {

@@ -8,7 +8,8 @@
 
 namespace kernel {
 
-enum class FilterId : uint8_t { Sort = 1, More = 2, Find = 3 };
+enum class FilterId : uint8_t { Sort = 1, More = 2, Find = 3, Choice, Xcopy, Move, Attrib, Fc,
+                                Deltree, Tree, Mem, Subst, Label };
 
 // The programs call INT FILTER_SERVICE_VECTOR with AH = FILTER_SERVICE_MARK and AL = the
 // filter's number; AL comes back as the exit code they end with.

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr unsigned MESSAGE_COUNT = 238;
+constexpr unsigned MESSAGE_COUNT = 450;
+constexpr unsigned FIRST_RANGED_MESSAGE = 238;
 constexpr char COOKIE[8] = {'K', 'E', 'L', 'V', 'A', 'S', 'H', ' '};
 constexpr char MAGIC[22] = "Norvane STRINGS v3\r\n\x1a";
 constexpr uint8_t INFORMATION[16] = {0x01, 0x02, 0x46, 0x01, 0x02, 0x04, 0x4C, 0x02,
@@ -140,7 +141,8 @@ bool parseCatalogue(const char* path, std::vector<std::optional<std::string>>& m
         messages[number] = std::string();
         parser.strings(text, end, *messages[number]);
     }
-    for (unsigned id = 0; id < MESSAGE_COUNT; ++id) {
+    // Numbers from 238 on are given out in ranges; the gaps between them have no text.
+    for (unsigned id = 0; id < FIRST_RANGED_MESSAGE; ++id) {
         if (!messages[id]) {
             std::fprintf(stderr, "%s: message %u is missing\n", path, id);
             parser.failed = true;
@@ -154,6 +156,11 @@ bool buildCatalogue(const std::vector<std::optional<std::string>>& messages, Byt
     Bytes texts;
     Bytes index;
     for (const auto& message : messages) {
+        if (!message) {   // a gap: no text
+            putWord(index, uint32_t(texts.size()));
+            putWord(index, 0);
+            continue;
+        }
         putWord(index, uint32_t(texts.size()));
         putWord(index, uint32_t(message->size() + 1));
         texts.insert(texts.end(), message->begin(), message->end());
