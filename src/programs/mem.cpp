@@ -57,6 +57,8 @@ struct Block {
     bool upper;
     bool gap;              // a "SC" block of DOS: video, ROM or a hole, not memory to use
     std::string name;      // the owner's name
+    // MEM's own block counts as free outside the block list: it is, once MEM has ended.
+    bool freeSoon() const { return owner == OWNER_FREE || owner == currentPsp(); }
 };
 
 std::string ownerName(uint16_t owner) {
@@ -143,13 +145,12 @@ void summary(Pager& pager, const std::vector<Block>& blocks) {
     // The largest program that could run: the largest free conventional stretch, counting
     // this program's own blocks as free, as they are once it ends.
     uint64_t run = 0, largestProgram = 0;
-    uint16_t self = currentPsp();
     for (const Block& block : blocks) {
         uint64_t bytes = uint64_t(block.paragraphs) * 16;
-        bool free = block.owner == OWNER_FREE;
+        bool free = block.freeSoon();
         if (!block.upper) {
             if (free) conventionalFree += bytes - 16;
-            if (free || block.owner == self) run += bytes;
+            if (free) run += bytes;
             else run = 0;
             largestProgram = std::max(largestProgram, run > 16 ? run - 16 : 0);
         } else if (!block.gap) {
@@ -206,8 +207,9 @@ void classify(Pager& pager, const std::vector<Block>& blocks) {
     std::map<std::string, Use> uses;
     for (const Block& block : blocks) {
         if (block.gap) continue;
-        if (!uses.count(block.name)) order.push_back(block.name);
-        Use& use = uses[block.name];
+        std::string name = block.freeSoon() ? "FREE" : block.name;
+        if (!uses.count(name)) order.push_back(name);
+        Use& use = uses[name];
         (block.upper ? use.upper : use.conventional) += uint64_t(block.paragraphs) * 16;
     }
     // Free memory last, as the reader looks for it there.
@@ -304,7 +306,7 @@ uint8_t runMem(std::string_view arguments) {
             text += programText(MSG_MEM_FREE_BLOCKS_HEAD);
             uint64_t total = 0;
             for (const Block& block : blocks) {
-                if (block.upper != upper || block.owner != OWNER_FREE || block.gap) continue;
+                if (block.upper != upper || !block.freeSoon() || block.gap) continue;
                 char segment[8];
                 std::snprintf(segment, sizeof segment, "%05X", unsigned(block.header + 1));
                 uint64_t bytes = uint64_t(block.paragraphs - 1) * 16;

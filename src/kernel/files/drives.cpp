@@ -200,7 +200,8 @@ uint16_t writeVolumeLabel(uint8_t drive, const char* label) {
     Drive* d = driveAt(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     if (d->noDisk) return driveNotReady(drive);
-    if (d->system || d->readOnly) return driveWriteProtected(drive);
+    if (d->system) return ERROR_WRITE_PROTECT;   // built in: nothing to ask about
+    if (d->readOnly) return driveWriteProtected(drive);
     Drive saved = *d;
     setVolumeLabel(drive, label);
     std::string folder = folderPath(d->rootFd);
