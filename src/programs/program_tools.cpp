@@ -106,7 +106,7 @@ bool readAnswerLine(std::string& line) {
         consoleReadLine(buffer);
         if (buffer[1] == 0 && keyboardInputEnded()) return false;
         line.assign(reinterpret_cast<const char*>(buffer + 2), buffer[1]);
-        writeOut("\r\n");
+        writeOut("\n");   // the line's CR was echoed already
         return true;
     }
     uint8_t ch = 0;
