@@ -167,8 +167,12 @@ uint8_t runChoice(std::string_view arguments) {
             writeOut("^C\r\n");
             return CHOICE_BREAK;
         }
+        if (ch == 0) {   // an extended key: its scan code follows and is no answer
+            readInputByte(ch);
+            continue;
+        }
         char key = options.caseSensitive ? char(ch) : char(upcase(ch));
-        size_t at = ch ? options.keys.find(key) : std::string::npos;
+        size_t at = options.keys.find(key);
         if (at != std::string::npos) return chosen(at);
         if (ch != '\r' && ch != '\n') soundTone(800, 100, 0);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kernel/dos_errors.h"
+#include "kernel/files/drives.h"
 #include "kernel/files/files.h"
 #include "programs/program_texts.h"
 #include "programs/program_tools.h"
@@ -13,6 +14,7 @@ namespace kernel {
 
 namespace {
 
+constexpr uint16_t MSG_LABEL_SUBSTITUTED = 429;
 constexpr uint16_t MSG_LABEL_HELP = 430;
 constexpr uint16_t MSG_LABEL_IS = 431;
 constexpr uint16_t MSG_LABEL_NONE = 432;
@@ -84,6 +86,11 @@ uint8_t runLabel(std::string_view arguments) {
             return 1;
         }
         rest.remove_prefix(2);
+        char shown[MAX_DOS_PATH];
+        if (substitutedPath(drive, shown)) {   // the label belongs to the drive it shows
+            showErrorText(MSG_LABEL_SUBSTITUTED, {LABEL});
+            return 1;
+        }
         while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
     }
     if (!rest.empty()) return store(drive, upcased(rest));

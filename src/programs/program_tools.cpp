@@ -90,6 +90,10 @@ int askKey(std::string_view keys) {
             writeOut("^C\r\n");
             return KEY_BREAK;
         }
+        if (ch == 0) {   // an extended key: its scan code follows and is no answer
+            readInputByte(ch);
+            continue;
+        }
         size_t at = keys.find(char(upcase(ch)));
         if (ch != 0 && at != std::string_view::npos) {
             std::string echo(1, keys[at]);
