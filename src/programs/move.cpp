@@ -94,7 +94,7 @@ uint16_t moveWithin(const std::string& from, const std::string& to, bool& target
 
 void moveFile(MoveRun& run, const std::string& from, const std::string& to) {
     std::string fromFull = fullName(from), toFull = fullName(to);
-    if (fromFull == toFull) {
+    if (fromFull == toFull || sameFile(fromFull.c_str(), toFull.c_str())) {
         writeOut(programText(MSG_MOVE_LINE, {fromFull, toFull}));
         showText(MSG_MOVE_ONTO_ITSELF);
         run.failed = true;

@@ -248,6 +248,8 @@ uint16_t copyWholeFile(const std::string& from, const std::string& to, bool& wro
     wroteTarget = false;
     uint16_t attributes = 0;
     if (uint16_t error = getAttributes(from.c_str(), attributes)) return error;
+    // The target's creation would empty the source when both are one file.
+    if (sameFile(from.c_str(), to.c_str())) return wroteTarget = true, uint16_t(ERROR_ACCESS_DENIED);
     uint16_t source = 0, target = 0;
     if (uint16_t error = openFile(from.c_str(), 0, source)) return error;
     uint16_t error = createFile(to.c_str(), 0, target);

@@ -87,7 +87,8 @@ std::string applyNamePattern(std::string_view pattern, std::string_view name);
 
 // Copies the file `from` to `to` (replaced when there), with its time; the target gets the
 // source's attributes (read-only, hidden, system) and the archive bit. A target left
-// incomplete is deleted. The DOS error; ERROR_HANDLE_DISK_FULL when a write fell short.
+// incomplete is deleted; a target that is the source itself (by another name) is refused
+// with ERROR_ACCESS_DENIED. The DOS error; ERROR_HANDLE_DISK_FULL when a write fell short.
 // `wroteTarget` says the failure came from the target side.
 uint16_t copyWholeFile(const std::string& from, const std::string& to, bool& wroteTarget);
 

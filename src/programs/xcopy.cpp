@@ -120,6 +120,10 @@ bool copyOne(XcopyRun& run, const std::string& from, const FoundEntry& entry,
         if (key == KEY_BREAK) return run.result = XCOPY_BREAK, false;
         if (key != 0) return key != KEY_ENDED;
     }
+    if (sameFile(from.c_str(), to.c_str())) {   // another name of the same file
+        showErrorText(MSG_XCOPY_ONTO_ITSELF, {XCOPY});
+        return run.result = XCOPY_INIT_ERROR, false;
+    }
     if (run.askOverwrite && exists(to)) {
         writeOut(programText(MSG_OVERWRITE_QUESTION, {upcased(to)}));
         int key = askKey("YNA");

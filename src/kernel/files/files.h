@@ -92,6 +92,10 @@ static_assert(offsetof(FindRecord, date) == 24);
 static_assert(offsetof(FindRecord, size) == 26);
 static_assert(offsetof(FindRecord, name) == 30);
 
+// Whether two DOS paths name one host file or directory (two letters over one folder, a
+// SUBST, a link inside the drive); false when either is not there.
+bool sameFile(const char* a, const char* b);
+
 // The host path a DOS path names, for the kernel's own use (EXEC, system drive); 0 on success.
 uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size);
 
