@@ -3,7 +3,6 @@
 // line kept, so the commands it runs may edit, move or delete it. The bytes read are kept
 // between reads while the kernel vouches, by the file's stamp at each open, that the file
 // still holds them, so a batch file that nothing touches is not read again line by line.
-#include <cctype>
 #include <cstring>
 
 #include "batch/batch.h"
@@ -137,9 +136,7 @@ bool labelMatches(const char* afterColon, const char* label) {
     const char* q = label;
     while (*p >= '!' && *p <= '~') {
         if (*q == '\0') return false;
-        if (std::toupper(static_cast<unsigned char>(*p)) !=
-            std::toupper(static_cast<unsigned char>(*q)))
-            return false;
+        if (asciiUpper(*p) != asciiUpper(*q)) return false;
         ++p;
         ++q;
     }

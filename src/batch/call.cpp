@@ -14,21 +14,12 @@ namespace {
 uint16_t callSwapThis = 0;   // /S
 uint16_t callNoSwap = 0;     // /N
 
-int16_t callOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    switch (letter) {
-        case 'S': return setBooleanOption(name, polarity, argument, callSwapThis);
-        case 'N': return setBooleanOption(name, polarity, argument, callNoSwap);
-        case 'Y': {
-            uint16_t trace = traceCount != 0;
-            int16_t status = setBooleanOption(name, polarity, argument, trace);
-            traceCount = trace;
-            return status;
-        }
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+// /Y turns tracing on or off for the called file and what follows.
+constexpr OptionRow CALL_OPTIONS[] = {
+    booleanOption('S', callSwapThis),
+    booleanOption('N', callNoSwap),
+    booleanOption('Y', traceCount),
+};
 
 bool stillInChain(const BatchContext* context) {
     for (const BatchContext* c = batchChain; c != nullptr; c = c->next)
@@ -43,7 +34,7 @@ uint16_t commandCall(char* arguments) {
     if (context == nullptr) return 1;
     callSwapThis = callNoSwap = 0;
     char* text = arguments;
-    int16_t status = skipLeadingOptions(&text, callOptionHandler);
+    int16_t status = skipLeadingOptions(&text, CALL_OPTIONS);
     if (status != OPTION_ACCEPTED) {
         discardBatchContext(context);
         return static_cast<uint16_t>(status);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t MSG_CTTY_HELP = 194;
-
 void fillSlot(int16_t& slot, uint16_t handle) {
     if (slot >= 0) dosClose(uint16_t(slot));
     slot = int16_t(handle);
@@ -28,7 +26,7 @@ uint16_t commandCtty(char* arguments) {
     char* name = arguments ? skipDelimiters(arguments) : nullptr;
     if (name != nullptr) trimTrailingDelimiters(name);
     if (name == nullptr || *name == '\0') {
-        printMessage(MSG_CTTY_HELP);
+        printMessage(MSG_HELP_CTTY);
         return 1;
     }
     // The colon form is dropped in the caller's text; the message shows the name as given.

@@ -17,12 +17,10 @@ constexpr int ANSWER_SIZE = 40;   // 39 characters and the NUL
 
 uint16_t askSuppressed = 0;       // the running command's /D or /T
 
-int16_t suppressOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    if (letter == 'D' || letter == 'T')
-        return setBooleanOption(name, polarity, argument, askSuppressed);
-    errorInvalidSwitch(name);
-    return OPTION_FAILED;
-}
+constexpr OptionRow SUPPRESS_OPTIONS[] = {
+    booleanOption('D', askSuppressed),
+    booleanOption('T', askSuppressed),
+};
 
 // Reads the user's answer into buffer, without its line end. False on Ctrl-Break. The end of
 // the input reads as an empty answer, which keeps the value.
@@ -80,7 +78,7 @@ uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
     askSuppressed = 0;
     dateTimeCountry();   // loads the country information
     char* text = arguments;
-    int16_t status = skipLeadingOptions(&text, suppressOptionHandler);
+    int16_t status = skipLeadingOptions(&text, SUPPRESS_OPTIONS);
     if (status != OPTION_ACCEPTED) return static_cast<uint16_t>(status);
 
     char answer[ANSWER_SIZE];

@@ -2,6 +2,7 @@
 // country's order and checked against the calendar and the clock.
 #include <cctype>
 
+#include "base/ascii.h"
 #include "text/date_country.h"
 #include "text/date_time.h"
 
@@ -115,12 +116,11 @@ uint16_t parseTime(const char* text, DosTime* timeOut) {
     if (rest == nullptr) return PARSE_UNREADABLE;
 
     enum class Half : uint8_t { None, Morning, Afternoon } half = Half::None;
-    char mark = static_cast<char>(std::toupper(static_cast<unsigned char>(*rest)));
+    char mark = asciiUpper(*rest);
     if (mark == 'A' || mark == 'P') {
         half = mark == 'A' ? Half::Morning : Half::Afternoon;
-        auto upper = [](char ch) { return std::toupper(static_cast<unsigned char>(ch)); };
-        if (upper(rest[1]) == 'M') rest += 2;
-        else if (rest[1] == '.' && upper(rest[2]) == 'M' && rest[3] == '.') rest += 4;
+        if (asciiUpper(rest[1]) == 'M') rest += 2;
+        else if (rest[1] == '.' && asciiUpper(rest[2]) == 'M' && rest[3] == '.') rest += 4;
     }
     rest = skipBlanks(rest);
     if (*rest != '\0') return PARSE_UNREADABLE;   // also a lone A or P

@@ -27,12 +27,14 @@ void listCommandsAndFeatures() {
     }
     if (column != 0) streamPutChar('\n', standardOutput);
 
-    // 147 features heading; 148 aliases, 149 enhanced input, 150 history, 151 filename
-    // completion, 154 last dir, 155 kernel swap.
-    for (uint16_t id : {147, 148, 149, 150, 151, 154, 155}) printMessage(id);
-    if (swapMode != SWAP_UNAVAILABLE && swapDefault == 1) printMessage(157);   // default to swap
-    // 158 installable commands, 159 DOS NLS, 160 directory stack.
-    for (uint16_t id : {158, 159, 160}) printMessage(id);
+    for (uint16_t id : {MSG_FEATURES, MSG_FEATURE_ALIASES, MSG_FEATURE_ENHANCED_INPUT,
+                        MSG_FEATURE_HISTORY, MSG_FEATURE_COMPLETION, MSG_FEATURE_LAST_DIRECTORY,
+                        MSG_FEATURE_KERNEL_SWAP})
+        printMessage(id);
+    if (swapMode != SWAP_UNAVAILABLE && swapDefault == 1) printMessage(MSG_FEATURE_DEFAULT_SWAP);
+    for (uint16_t id : {MSG_FEATURE_INSTALLABLE_COMMANDS, MSG_FEATURE_NLS,
+                        MSG_FEATURE_DIRECTORY_STACK})
+        printMessage(id);
     streamPutChar('\n', standardOutput);
 }
 

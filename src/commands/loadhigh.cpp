@@ -28,23 +28,19 @@ constexpr uint16_t EXIT_CODE_UNSET = 0xFFFF;
 char* regionText = nullptr;   // /L
 uint16_t singleBlockOption = 0;   // /S
 
-int16_t loadHighOptionHandler(const char* name, char letter, int polarity,
-                              const char* argument) {
-    switch (letter) {
-        case 'L': return setStringOption(name, polarity, argument, regionText);
-        case 'S': return setBooleanOption(name, polarity, argument, singleBlockOption);
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+constexpr OptionRow LOADHIGH_OPTIONS[] = {
+    stringOption('L', regionText),
+    booleanOption('S', singleBlockOption),
+};
 
 // The command line after the options: *program becomes a heap copy of the program word and
 // *programArguments points behind it.
 uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char** program,
                          const char** programArguments) {
     char* text = arguments;
-    if (skipLeadingOptions(&text, loadFix ? nullptr : loadHighOptionHandler) != OPTION_ACCEPTED)
+    // LOADFIX takes no options: every one is invalid.
+    OptionTable options = loadFix ? OptionTable{} : OptionTable{LOADHIGH_OPTIONS};
+    if (skipLeadingOptions(&text, options) != OPTION_ACCEPTED)
         return LOAD_OPTION_REPORTED;
     state.singleBlock = singleBlockOption;
     text = text != nullptr ? skipDelimiters(text) : nullptr;

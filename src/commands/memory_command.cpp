@@ -8,15 +8,6 @@
 
 namespace {
 
-constexpr uint16_t MSG_ENVIRONMENT_FIGURES = 172;
-constexpr uint16_t MSG_CONTEXT_FIGURES = 173;
-constexpr uint16_t MSG_HEAP_FIGURE = 174;
-constexpr uint16_t MSG_ALIAS_FIGURES = 175;
-constexpr uint16_t MSG_HISTORY_FIGURES = 176;
-constexpr uint16_t MSG_DIRECTORY_STACK_FIGURES = 177;
-constexpr uint16_t MSG_LAST_DIRECTORY_FIGURES = 178;
-constexpr uint16_t MSG_SWAP_INFO_FIGURES = 180;   // 179, batch nesting, holds nothing here
-
 void printLimited(uint16_t message, const AreaFigures& area) {
     printMessage(message, unsigned(area.limit), unsigned(area.current), unsigned(area.items));
 }

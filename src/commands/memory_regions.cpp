@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint16_t OWNER_DOS = 8;
 constexpr uint16_t MCB_NAME_OFFSET = 8;
-constexpr uint16_t MSG_ILLEGAL_REGION = 40;   // "Illegal memory region %d - ignored.\n"
 
 bool nameStartsWith(uint16_t header, const char* prefix) {
     char name[8];

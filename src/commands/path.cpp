@@ -7,10 +7,6 @@
 #include "shell/commands.h"
 #include "text/splitters.h"
 
-namespace {
-constexpr uint16_t MSG_PATH_VALUE = 134;   // "PATH=%s\n"
-}
-
 uint16_t commandPath(char* arguments) {
     if (arguments != nullptr) {
         char* rest = skipDelimiters(arguments);

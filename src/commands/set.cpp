@@ -17,21 +17,18 @@ constexpr size_t SET_PROMPT_BUFFER = 256;
 uint16_t setPrompt = 0;     // /P
 uint16_t setKeepCase = 0;   // /C
 
-int16_t setOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    switch (letter) {
-        case 'C': return setBooleanOption(name, polarity, argument, setKeepCase);
-        case 'P': return setBooleanOption(name, polarity, argument, setPrompt);
-        case 'I': {
-            uint16_t segment = currentEnvironment();
-            streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
-                         unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
-            return SET_SIZE_SHOWN;
-        }
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
+int16_t showEnvironmentSize(const char*, int, const char*) {
+    uint16_t segment = currentEnvironment();
+    streamPrintf(standardOutput, "Size of environment segment: %u bytes; unused: %u\n",
+                 unsigned(envResizeBy(segment, 0)), unsigned(envBytesFree(segment)));
+    return SET_SIZE_SHOWN;
 }
+
+constexpr OptionRow SET_OPTIONS[] = {
+    booleanOption('C', setKeepCase),
+    booleanOption('P', setPrompt),
+    actionOption('I', showEnvironmentSize),
+};
 
 // Nothing but blanks and control characters: the variable is to be deleted.
 bool isBlankValue(const char* value) {
@@ -46,7 +43,7 @@ uint16_t commandSet(char* arguments) {
     setPrompt = 0;
     setKeepCase = 0;
     char* text = arguments;
-    if (skipLeadingOptions(&text, setOptionHandler) != OPTION_ACCEPTED) return 1;
+    if (skipLeadingOptions(&text, SET_OPTIONS) != OPTION_ACCEPTED) return 1;
 
     char* value = nullptr;
     switch (splitSetArgument(text, &value)) {

@@ -15,17 +15,12 @@ uint16_t showWarranty = 0;        // /W
 uint16_t showRedistribution = 0;  // /D
 uint16_t showContributors = 0;    // /C
 
-int16_t verOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    switch (letter) {
-        case 'R': return setBooleanOption(name, polarity, argument, showDosVersion);
-        case 'W': return setBooleanOption(name, polarity, argument, showWarranty);
-        case 'D': return setBooleanOption(name, polarity, argument, showRedistribution);
-        case 'C': return setBooleanOption(name, polarity, argument, showContributors);
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
-}
+constexpr OptionRow VER_OPTIONS[] = {
+    booleanOption('R', showDosVersion),
+    booleanOption('W', showWarranty),
+    booleanOption('D', showRedistribution),
+    booleanOption('C', showContributors),
+};
 
 }  // namespace
 
@@ -34,16 +29,16 @@ uint16_t commandVer(char* arguments) {
     showDosVersion = showWarranty = showRedistribution = showContributors = 0;
     int argumentCount = 0;
     int optionCount = 0;
-    ArgumentList list = scanCommandArguments(arguments, verOptionHandler, argumentCount,
-                                             optionCount);
+    ArgumentList list = scanCommandArguments(arguments, VER_OPTIONS, argumentCount, optionCount);
     if (list == nullptr) return 1;
     if (showDosVersion) {
         DosVersion version = dosVersion();
         printMessage(MSG_DOS_VERSION, unsigned(version.major), unsigned(version.minor));
         if (version.oem == kernel::OWN_KERNEL_OEM_ID) {
-            if (version.revisionBl == 0xFF) printMessage(165);   // build 1933 or prior
+            if (version.revisionBl == 0xFF)
+                printMessage(MSG_KERNEL_OLD_BUILD);   // build 1933 or prior
             else
-                printMessage(166, int(version.revisionCh), int(version.revisionCl),
+                printMessage(MSG_KERNEL_VERSION, int(version.revisionCh), int(version.revisionCl),
                              int(version.revisionBl));   // kernel version
         }
     }

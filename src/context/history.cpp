@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t MSG_HISTORY_EMPTY = 37;   // "Command line history empty.\n"
 constexpr int32_t SMALLEST_HISTORY = 256;
 constexpr int32_t LARGEST_HISTORY = 32768;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
 #include "kernel/country/country.h"
@@ -50,8 +51,6 @@ void storeTable(uint8_t id, FarPointer& pointer, uint16_t& size) {
     if (size <= 128) linear -= 128;
     pointer = {uint16_t(linear >> 4), uint16_t(linear & 15)};
 }
-
-uint8_t asciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 32) : ch; }
 
 // Without a table (the country call failed) characters from 80h take the kernel's own mapping
 // of the active code page.

@@ -11,13 +11,14 @@
 #include "dos/heap.h"
 #include "dos/near_strings.h"
 #include "dos/stream.h"
-#include "messages/messages.h"
 
 namespace {
 
 // Newest first; each successful lookup pushes the oldest out.
 constexpr int KEPT_RESULTS = 3;
 char* keptResults[KEPT_RESULTS] = {};
+
+EnvironmentReports environmentReports;
 
 void keepResult(char* value) {
     heapFree(keptResults[KEPT_RESULTS - 1]);
@@ -57,6 +58,8 @@ const char* getEnvVariable(const char* name) {
     return result;
 }
 
+void setEnvironmentReports(const EnvironmentReports& reports) { environmentReports = reports; }
+
 void forgetEnvLookups() {
     for (char*& kept : keptResults) kept = nullptr;
 }
@@ -64,10 +67,10 @@ void forgetEnvLookups() {
 int setEnvVariable(const char* name, const char* value) {
     switch (envSetVariable(0, name, value)) {
     case ENVSET_NO_ROOM:
-        if (!shellInitialising) errorEnvironmentFull(name);
+        if (!shellInitialising && environmentReports.full) environmentReports.full(name);
         return 4;
     case ENVSET_NO_ENVIRONMENT:
-        errorNoEnvironment();
+        if (environmentReports.missing) environmentReports.missing();
         return 10;
     case ENVSET_NAME_MISSING:
         return 1;

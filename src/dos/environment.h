@@ -27,6 +27,14 @@ extern uint16_t environmentPolicy;
 // True from load until start-up has stored COMSPEC; a full environment is then not reported.
 extern bool shellInitialising;
 
+// How setEnvVariable and its kin report a full or a missing environment; the shell registers
+// its messages at start-up (an unset report prints nothing).
+struct EnvironmentReports {
+    void (*full)(const char* name) = nullptr;
+    void (*missing)() = nullptr;
+};
+void setEnvironmentReports(const EnvironmentReports& reports);
+
 // Flags of envCopyBlock.
 constexpr uint16_t ENVCOPY_FREE_SOURCE = 0x0001;
 constexpr uint16_t ENVCOPY_CONTENTS = 0x0002;

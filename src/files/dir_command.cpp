@@ -21,11 +21,11 @@ void printGrandTotal(const DirCounters& counters) {
         streamPutChar('\n', standardOutput);
         pageLine();
     }
-    printMessage(122);   // "Total files listed:\n"
+    printMessage(MSG_DIR_TOTAL_HEADING);
     pageLine();
     char text[16];
-    printMessage(120, formatWithCommas(counters.files, text));   // "%10s file(s)"
-    printMessage(121, formatWithCommas(counters.bytes, text));   // "   %12s bytes\n"
+    printMessage(MSG_DIR_FILE_COUNT, formatWithCommas(counters.files, text));
+    printMessage(MSG_DIR_BYTE_COUNT, formatWithCommas(counters.bytes, text));
     dirSeparatorPending = true;
     pageLine();
 }
@@ -33,13 +33,13 @@ void printGrandTotal(const DirCounters& counters) {
 void printFreeSpace(uint32_t directories, char driveLetter) {
     if (dirSettings.bare) return;
     char text[16];
-    printMessage(123, formatWithCommas(directories, text));   // "%10s dir(s)"
+    printMessage(MSG_DIR_DIRECTORY_COUNT, formatWithCommas(directories, text));
     uint16_t perCluster = 0, freeClusters = 0, bytesPerSector = 0, totalClusters = 0;
     uint8_t drive = uint8_t((driveLetter & ~0x20) - 'A' + 1);
     uint32_t freeBytes = 0;
     if (dosFreeSpace(drive, perCluster, freeClusters, bytesPerSector, totalClusters) == 0)
         freeBytes = uint32_t(perCluster) * freeClusters * bytesPerSector;
-    printMessage(124, formatWithCommas(freeBytes, text));   // " %15s bytes free\n"
+    printMessage(MSG_DIR_BYTES_FREE, formatWithCommas(freeBytes, text));
     pageLine();
 }
 

@@ -51,21 +51,21 @@ uint16_t printVolumeHeading(uint8_t drive) {
     uint32_t serial = 0;
     bool haveSerial = dosVolumeSerial(uint8_t(drive + 1), serial) == 0;
 
-    printMessage(116, char('A' + drive));   // " Volume in drive %c "
+    printMessage(MSG_VOLUME_IN_DRIVE, char('A' + drive));
     FindData label;
     if (dosFindFirst("\\*.*", 0x08, label) == 0) {
         // The label reads as one word: MYDISK.VOL shows as MYDISKVOL.
         if (char* dot = std::strchr(label.name, '.'))
             std::memmove(dot, dot + 1, std::strlen(dot + 1) + 1);
-        printMessage(117, label.name);   // "is %s\n"
+        printMessage(MSG_VOLUME_LABEL, label.name);
     } else {
-        printMessage(118);   // "has no label\n"
+        printMessage(MSG_VOLUME_NO_LABEL);
     }
     dosSelectDrive(saved);
     pageLine();
     if (haveSerial) {
         // " Volume Serial Number is %04X-%04X\n"
-        printMessage(119, unsigned(serial >> 16), unsigned(serial & 0xFFFF));
+        printMessage(MSG_VOLUME_SERIAL, unsigned(serial >> 16), unsigned(serial & 0xFFFF));
         pageLine();
     }
     if (dirSettings.recurse) {

@@ -45,7 +45,7 @@ void lowerCase(char* text) {
 
 uint16_t printLongEntry(const FindData& entry) {
     if (entry.name[0] == '.') {
-        printMessage(129, entry.name);   // "%-13s"
+        printMessage(MSG_DIR_WIDE_NAME, entry.name);
     } else {
         char base[13];
         std::strcpy(base, entry.name);
@@ -54,13 +54,13 @@ uint16_t printLongEntry(const FindData& entry) {
             *dot = '\0';
             extension = dot + 1;
         }
-        printMessage(130, base, extension);   // "%-8s %-3s "
+        printMessage(MSG_DIR_NAME_AND_EXTENSION, base, extension);
     }
     if (entry.attributes & DIRECTORY_BIT) {
-        printMessage(131);   // "        <DIR> "
+        printMessage(MSG_DIR_DIRECTORY_MARK);
     } else {
         char size[16];
-        printMessage(132, formatWithCommas(entry.size, size));   // "   %10s "
+        printMessage(MSG_DIR_FILE_SIZE, formatWithCommas(entry.size, size));
     }
     unsigned year = 1980 + (entry.date >> 9);
     if (!dirSettings.fourDigitYear) year %= 100;
@@ -90,7 +90,7 @@ uint16_t printDirEntry(FindData& entry, uint16_t& column) {
         } else {
             std::strcpy(text, entry.name);
         }
-        printMessage(127, text);   // "%-15s"
+        printMessage(MSG_DIR_WIDE_DIRECTORY, text);
         if (++column == WIDE_COLUMNS) {
             streamPutChar('\n', standardOutput);
             status = pageLine();
@@ -99,7 +99,7 @@ uint16_t printDirEntry(FindData& entry, uint16_t& column) {
     } else if (dirSettings.bare) {
         if (isDots(entry.name)) return 0;
         if (dirSettings.recurse) streamPuts(listedDirectory, standardOutput);
-        printMessage(128, entry.name);   // "%-13s\n"
+        printMessage(MSG_DIR_BARE_NAME, entry.name);
         status = pageLine();
     } else {
         status = printLongEntry(entry);
@@ -160,7 +160,7 @@ void printHeading(char* workingPath, size_t patternPosition) {
         workingPath[patternPosition - 1] = '\0';
     }
     // "Directory of %s\n" with /S, " Directory of %s\n" without
-    printMessage(dirSettings.recurse ? 125 : 126, workingPath);
+    printMessage(dirSettings.recurse ? MSG_DIR_HEADING_RECURSIVE : MSG_DIR_HEADING, workingPath);
     if (patternPosition > 3) workingPath[patternPosition - 1] = saved;
     pageLine();
     streamPutChar('\n', standardOutput);
@@ -199,8 +199,8 @@ uint16_t listSubdirectories(char* workingPath, size_t patternPosition, const cha
 void printTotals(uint32_t files, uint32_t bytes) {
     if (dirSettings.bare) return;
     char text[16];
-    printMessage(120, formatWithCommas(files, text));   // "%10s file(s)"
-    printMessage(121, formatWithCommas(bytes, text));   // "   %12s bytes\n"
+    printMessage(MSG_DIR_FILE_COUNT, formatWithCommas(files, text));
+    printMessage(MSG_DIR_BYTE_COUNT, formatWithCommas(bytes, text));
     dirSeparatorPending = true;
     pageLine();
 }

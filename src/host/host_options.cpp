@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace {
 
 using Apply = bool (*)(std::string_view value, HostOptions& options);
@@ -30,7 +32,7 @@ bool parseNumber(std::string_view text, unsigned& value) {
 bool applyDrive(std::string_view value, HostOptions& options) {
     if (value.size() < 2 || value[1] != ':' || !std::isalpha(uint8_t(value[0]))) return false;
     kernel::DriveMount mount;
-    mount.letter = char(std::toupper(uint8_t(value[0])));
+    mount.letter = asciiUpper(value[0]);
     if (mount.letter == 'Z') return false;   // the system drive is built in
     std::string_view path = value.substr(2);
     if (path.size() >= 3 && path.substr(path.size() - 3) == ":ro") {
@@ -115,6 +117,14 @@ bool applyPrinter(std::string_view value, HostOptions& options) {
     return true;
 }
 
+// Megabytes of memory above 1 MB.
+bool applyMemory(std::string_view value, HostOptions& options) {
+    unsigned megabytes;
+    if (!parseNumber(value, megabytes) || megabytes < 1 || megabytes > 1024) return false;
+    options.config.extendedMegabytes = megabytes;
+    return true;
+}
+
 bool applyExitErrorLevel(std::string_view, HostOptions& options) {
     options.exitWithErrorLevel = true;
     return true;
@@ -138,6 +148,7 @@ constexpr HostOption HOST_OPTIONS[] = {
     {"country", true, applyCountry},
     {"codepage", true, applyCodePage},
     {"printer", true, applyPrinter},
+    {"memory", true, applyMemory},
     {"exit-errorlevel", false, applyExitErrorLevel},
     {"help", false, applyHelp},
     {"version", false, applyVersion},

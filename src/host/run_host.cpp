@@ -23,6 +23,7 @@ constexpr const char* USAGE =
     "  --country=N          country code of the country data (default 1)\n"
     "  --codepage=N         code page 437 or 850 (default 437)\n"
     "  --printer=FILE       append what is printed on PRN to FILE\n"
+    "  --memory=MB          memory above 1 MB, 1 to 1024 (default 16)\n"
     "  --exit-errorlevel    exit with the ERRORLEVEL of the last program\n"
     "  --help, --version\n"
     "C: is the current folder unless --drive=C:... says otherwise.\n";

@@ -17,7 +17,6 @@ constexpr size_t CANDIDATE_SIZE = 14;           // an 8.3 name, its suffix and t
 constexpr uint16_t SEARCH_ATTRIBUTES = 0x31;    // files, read-only, directories, archive
 constexpr uint8_t PLAIN_DIRECTORY = 0x10;       // only an entry with exactly this is a folder
 constexpr unsigned COLUMNS_PER_ROW = 5;
-constexpr uint16_t MSG_NAME_COLUMN = 133;       // "%-14s"
 
 static_assert(LONGEST_WORD + sizeof "*.*" <= WORD_BUFFER_SIZE);
 static_assert(sizeof(FindData::name) + 1 == CANDIDATE_SIZE);

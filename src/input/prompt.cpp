@@ -2,8 +2,8 @@
 // date, time and the characters that cannot be typed into a SET value.
 #include "input/prompt.h"
 
-#include <cctype>
 
+#include "base/ascii.h"
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
@@ -50,7 +50,7 @@ constexpr PromptCode PROMPT_CODES[] = {
 };
 
 const PromptCode* findPromptCode(char ch) {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    char letter = asciiUpper(ch);
     for (const PromptCode& code : PROMPT_CODES)
         if (code.letter == letter) return &code;
     return nullptr;

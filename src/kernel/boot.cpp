@@ -13,7 +13,10 @@
 #include "kernel/memory/arena.h"
 #include "kernel/memory/bios_data.h"
 #include "kernel/memory/dos_data.h"
+#include "kernel/memory/extended_memory.h"
+#include "kernel/memory/xms.h"
 #include "kernel/process/process.h"
+#include "kernel/services/native_services.h"
 
 namespace kernel {
 
@@ -37,6 +40,10 @@ const char* bootMachine(const MachineConfig& config) {
         return "unknown country or code page (countries 1, 31, 33, 34, 39, 41, 44, 45, 46, 47, "
                "49, 81, 358; code pages 437, 850)";
     initialiseInterrupts();
+    configureExtendedMemory(config.extendedMegabytes);
+    initialiseExtendedMemory();
+    initialiseXms();
+    initialiseSystemServices();
     initialiseConsole();
     if (const char* reason = initialiseDrives(config)) return reason;
     if (config.installSystemPrograms) config.installSystemPrograms();

@@ -9,12 +9,10 @@
 #include "dos/far_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
-#include "input/line_editor.h"
 #include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
-#include "shell/shell_state.h"
-#include "shell/startup.h"
+#include "messages/shell_hooks.h"
 
 namespace {
 
@@ -29,7 +27,6 @@ constexpr const char* LOCATION_QUESTION =
 constexpr const char* OUT_OF_MEMORY_ERROR = "Out of memory error.\n";
 constexpr const char* OUT_OF_MEMORY = "Out of memory!\n";
 
-constexpr uint16_t OUT_OF_MEMORY_MESSAGE = 17;
 constexpr size_t ANSWER_BUFFER_SIZE = 129;
 constexpr size_t ANSWER_LIMIT = 128;   // the editor's size: at most 126 characters
 constexpr size_t PLACEHOLDER_SIZE = 17;
@@ -111,18 +108,13 @@ bool askForLocation() {
         streamFlush(standardError);
         return false;
     }
-    // The editor echoes what is typed and ends the line at Enter; with echo off it shows no
-    // prompt in front of the answer.
-    uint16_t savedEcho = echoOn;
-    echoOn = 0;
-    readCommandLine(answer, ANSWER_LIMIT);
-    echoOn = savedEcho;
+    answer[0] = 0;
+    if (messageShellHooks().readAnswer) messageShellHooks().readAnswer(answer, ANSWER_LIMIT);
     if (answer[0] == 0) {
         heapFree(answer);
         return false;
     }
-    if (adoptShellPath(false, answer) == 0 && setEnvVariable("COMSPEC", shellPath) != 0)
-        setEnvVariable("COMSPEC", nullptr);   // shellFileName falls back to the shell path
+    if (messageShellHooks().adoptShellFile) messageShellHooks().adoptShellFile(answer);
     heapFree(answer);
     return true;
 }
@@ -179,13 +171,13 @@ char* fetchMessage(uint16_t id) {
         char* copy = copyMessage(segment, id, noMemory);
         if (copy) return copy;
         if (noMemory) {
-            if (id != OUT_OF_MEMORY_MESSAGE &&
-                (copy = copyMessage(segment, OUT_OF_MEMORY_MESSAGE, noMemory)))
+            if (id != MSG_OUT_OF_MEMORY &&
+                (copy = copyMessage(segment, MSG_OUT_OF_MEMORY, noMemory)))
                 return copy;
-            id = OUT_OF_MEMORY_MESSAGE;
+            id = MSG_OUT_OF_MEMORY;
         }
     }
-    if (id != OUT_OF_MEMORY_MESSAGE) {
+    if (id != MSG_OUT_OF_MEMORY) {
         char* placeholder = static_cast<char*>(heapAllocate(PLACEHOLDER_SIZE));
         if (placeholder) {
             std::snprintf(placeholder, PLACEHOLDER_SIZE, "String #%u\n", unsigned(id));

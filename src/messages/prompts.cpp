@@ -6,8 +6,7 @@
 #include "dos/stream.h"
 #include "kernel/console/console.h"
 #include "messages/messages.h"
-#include "shell/break.h"
-#include "shell/shell_state.h"
+#include "messages/shell_hooks.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ uint16_t readKey() {
     // it is not a break.
     if (ch == 0 && kernel::keyboardInputEnded()) return KEY_CTRL_C;
     if (ch == 0) return uint16_t(EXTENDED_KEY + kernel::consoleReadChar(false, false));
-    if (ch == KEY_CTRL_C) breakCount = 1;
+    if (ch == KEY_CTRL_C && messageShellHooks().noteBreakKey) messageShellHooks().noteBreakKey();
     return ch;
 }
 
@@ -31,7 +30,8 @@ uint16_t readPromptKey() {
     streamPutChar(key >= 32 && key <= 126 ? int(key) : ' ', standardOutput);
     streamPutChar('\b', standardOutput);
     streamFlush(standardOutput);
-    if (checkBreak(BREAK_COMMAND)) return KEY_CTRL_C;
+    if (messageShellHooks().breakEndsCommand && messageShellHooks().breakEndsCommand())
+        return KEY_CTRL_C;
     return key;
 }
 

@@ -8,7 +8,7 @@
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
 #include "messages/resources.h"
-#include "shell/shell_state.h"
+#include "messages/shell_hooks.h"
 
 namespace {
 
@@ -68,7 +68,9 @@ int16_t enumerateOwnResources(uint16_t wantedKind, ResourceVisitor visitor, void
 }
 
 const char* shellFileName() {
-    const char* base = shellPath;
+    const MessageShellHooks& hooks = messageShellHooks();
+    const char* base = hooks.shellPath ? hooks.shellPath() : nullptr;
+    uint16_t swapExtensionOffset = hooks.swapExtensionOffset ? hooks.swapExtensionOffset() : 0;
     if (!shellInitialising) {
         const char* comspec = getEnvVariable("COMSPEC");
         if (comspec) base = comspec;

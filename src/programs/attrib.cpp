@@ -98,14 +98,14 @@ uint8_t runAttrib(std::string_view arguments) {
                 return 0;
             }
             if (name != "S") {
-                reportError(ATTRIB, MSG_INVALID_SWITCH, text);
+                reportError(ATTRIB, MSG_PROGRAM_INVALID_SWITCH, text);
                 return 1;
             }
             run.subdirectories = true;
         } else if (!word.quoted && (text[0] == '+' || text[0] == '-')) {
             uint8_t bit = text.size() == 2 ? attributeBit(char(text[1] & ~0x20)) : 0;
             if (!bit) {
-                reportError(ATTRIB, MSG_INVALID_PARAMETER, text);
+                reportError(ATTRIB, MSG_PROGRAM_INVALID_PARAMETER, text);
                 return 1;
             }
             (text[0] == '+' ? run.set : run.clear) |= bit;
@@ -113,7 +113,7 @@ uint8_t runAttrib(std::string_view arguments) {
         } else if (path.empty()) {
             path = text;
         } else {
-            reportError(ATTRIB, MSG_TOO_MANY_PARAMETERS, text);
+            reportError(ATTRIB, MSG_PROGRAM_TOO_MANY_PARAMETERS, text);
             return 1;
         }
     }
@@ -122,13 +122,13 @@ uint8_t runAttrib(std::string_view arguments) {
     splitPath(path, directory, pattern);
     if (pattern.empty()) pattern = "*.*";
     if (!directory.empty() && !isDirectory(directory)) {
-        reportError(ATTRIB, MSG_PATH_NOT_FOUND, upcased(path));
+        reportError(ATTRIB, MSG_PROGRAM_PATH_NOT_FOUND, upcased(path));
         return 1;
     }
     bool exactDirectory = !hasWildcard(pattern) && isDirectory(path);
     handleDirectory(run, directory, pattern, exactDirectory);
     if (run.found == 0) {
-        reportError(ATTRIB, MSG_FILE_NOT_FOUND, upcased(path));
+        reportError(ATTRIB, MSG_PROGRAM_FILE_NOT_FOUND, upcased(path));
         return 1;
     }
     return run.failed ? 1 : 0;

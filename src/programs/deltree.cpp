@@ -55,7 +55,7 @@ uint8_t runDeltree(std::string_view arguments) {
                 return 0;
             }
             if (name != "Y") {
-                reportError(DELTREE, MSG_INVALID_SWITCH, word.text);
+                reportError(DELTREE, MSG_PROGRAM_INVALID_SWITCH, word.text);
                 return 1;
             }
             ask = false;
@@ -64,14 +64,14 @@ uint8_t runDeltree(std::string_view arguments) {
         }
     }
     if (paths.empty()) {
-        reportError(DELTREE, MSG_PARAMETER_MISSING);
+        reportError(DELTREE, MSG_PROGRAM_PARAMETER_MISSING);
         return 1;
     }
     bool failed = false;
     for (const std::string& path : paths) {
         std::string full = fullName(path);
         if (full.empty()) {
-            reportError(DELTREE, MSG_PATH_NOT_FOUND, upcased(path));
+            reportError(DELTREE, MSG_PROGRAM_PATH_NOT_FOUND, upcased(path));
             failed = true;
             continue;
         }

@@ -79,16 +79,16 @@ int readOptions(std::string_view arguments, FcOptions& options) {
             options.buffer = number;
         else if (readNumber(name, number)) options.resync = number;
         else {
-            reportError(FC, MSG_INVALID_SWITCH, word.text);
+            reportError(FC, MSG_PROGRAM_INVALID_SWITCH, word.text);
             return FC_ERROR;
         }
     }
     if (options.names.size() < 2) {
-        reportError(FC, MSG_PARAMETER_MISSING);
+        reportError(FC, MSG_PROGRAM_PARAMETER_MISSING);
         return FC_ERROR;
     }
     if (options.names.size() > 2) {
-        reportError(FC, MSG_TOO_MANY_PARAMETERS, options.names[2]);
+        reportError(FC, MSG_PROGRAM_TOO_MANY_PARAMETERS, options.names[2]);
         return FC_ERROR;
     }
     return GO_ON;

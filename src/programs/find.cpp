@@ -4,6 +4,7 @@
 // line was found, 1 when none was, 2 after an error.
 #include <string>
 
+#include "base/ascii.h"
 #include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
 #include "programs/filter_io.h"
@@ -54,7 +55,7 @@ int readOptions(std::string_view arguments, FindOptions& options) {
             }
             bool* flag = nullptr;
             if (text.size() == 2) {
-                switch (text[1] & ~0x20) {
+                switch (asciiUpper(text[1])) {
                 case 'V': flag = &options.invert; break;
                 case 'C': flag = &options.count; break;
                 case 'N': flag = &options.numbers; break;

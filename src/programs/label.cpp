@@ -74,7 +74,7 @@ uint8_t runLabel(std::string_view arguments) {
         return 0;
     }
     if (!rest.empty() && rest[0] == '/') {
-        reportError(LABEL, MSG_INVALID_SWITCH, rest);
+        reportError(LABEL, MSG_PROGRAM_INVALID_SWITCH, rest);
         return 1;
     }
     uint8_t drive = getCurrentDrive();
@@ -82,7 +82,7 @@ uint8_t runLabel(std::string_view arguments) {
         char letter = char(rest[0] & ~0x20);
         drive = letter >= 'A' && letter <= 'Z' ? uint8_t(letter - 'A') : 0xFF;
         if (drive == 0xFF || !isValidDrive(drive)) {
-            reportError(LABEL, MSG_INVALID_DRIVE, upcased(rest.substr(0, 2)));
+            reportError(LABEL, MSG_PROGRAM_INVALID_DRIVE, upcased(rest.substr(0, 2)));
             return 1;
         }
         rest.remove_prefix(2);

@@ -256,7 +256,7 @@ uint8_t runMem(std::string_view arguments) {
     std::vector<FilterWord> words = splitFilterWords(arguments);
     for (size_t i = 0; i < words.size(); ++i) {
         if (!isSwitch(words[i])) {
-            reportError(MEM, MSG_INVALID_PARAMETER, words[i].text);
+            reportError(MEM, MSG_PROGRAM_INVALID_PARAMETER, words[i].text);
             return 1;
         }
         std::string name = switchName(words[i]);
@@ -274,11 +274,11 @@ uint8_t runMem(std::string_view arguments) {
             else if (i + 1 < words.size() && !isSwitch(words[i + 1]))
                 module = upcased(words[++i].text);
             if (module.empty()) {
-                reportError(MEM, MSG_PARAMETER_MISSING);
+                reportError(MEM, MSG_PROGRAM_PARAMETER_MISSING);
                 return 1;
             }
         } else {
-            reportError(MEM, MSG_INVALID_SWITCH, words[i].text);
+            reportError(MEM, MSG_PROGRAM_INVALID_SWITCH, words[i].text);
             return 1;
         }
     }

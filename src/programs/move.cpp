@@ -101,7 +101,7 @@ void moveFile(MoveRun& run, const std::string& from, const std::string& to) {
         return;
     }
     if (run.askOverwrite && exists(toFull)) {
-        writeOut(programText(MSG_OVERWRITE_QUESTION, {toFull}));
+        writeOut(programText(MSG_PROGRAM_OVERWRITE_QUESTION, {toFull}));
         int key = askKey("YNA");
         if (key == KEY_ENDED || key == KEY_BREAK || key == 1) return;
         if (key == 2) run.askOverwrite = false;
@@ -152,7 +152,7 @@ uint8_t runMove(std::string_view arguments) {
             if (name == "Y") overwrite = 1;
             else if (name == "-Y") overwrite = -1;
             else {
-                reportError(MOVE, MSG_INVALID_SWITCH, word.text);
+                reportError(MOVE, MSG_PROGRAM_INVALID_SWITCH, word.text);
                 return MOVE_FAILED;
             }
             continue;
@@ -167,7 +167,7 @@ uint8_t runMove(std::string_view arguments) {
         }
     }
     if (names.size() < 2) {
-        reportError(MOVE, MSG_PARAMETER_MISSING);
+        reportError(MOVE, MSG_PROGRAM_PARAMETER_MISSING);
         return MOVE_FAILED;
     }
     MoveRun run;
@@ -206,7 +206,7 @@ uint8_t runMove(std::string_view arguments) {
         return MOVE_FAILED;
     }
     if (!targetIsDirectory && !plan.empty() && (target.back() == '\\' || target.back() == '/')) {
-        reportError(MOVE, MSG_PATH_NOT_FOUND, upcased(target));
+        reportError(MOVE, MSG_PROGRAM_PATH_NOT_FOUND, upcased(target));
         return MOVE_FAILED;
     }
     for (const Planned& step : plan) {

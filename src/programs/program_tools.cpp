@@ -48,12 +48,12 @@ void reportError(std::string_view program, uint16_t id, std::string_view detail)
 }
 
 void reportDosError(std::string_view program, uint16_t error, std::string_view name) {
-    uint16_t id = MSG_ACCESS_DENIED;
+    uint16_t id = MSG_PROGRAM_ACCESS_DENIED;
     switch (error) {
-    case ERROR_FILE_NOT_FOUND: id = MSG_FILE_NOT_FOUND; break;
-    case ERROR_PATH_NOT_FOUND: id = MSG_PATH_NOT_FOUND; break;
-    case ERROR_INVALID_DRIVE: id = MSG_INVALID_DRIVE; break;
-    case ERROR_HANDLE_DISK_FULL: id = MSG_DISK_FULL; break;
+    case ERROR_FILE_NOT_FOUND: id = MSG_PROGRAM_FILE_NOT_FOUND; break;
+    case ERROR_PATH_NOT_FOUND: id = MSG_PROGRAM_PATH_NOT_FOUND; break;
+    case ERROR_INVALID_DRIVE: id = MSG_PROGRAM_INVALID_DRIVE; break;
+    case ERROR_HANDLE_DISK_FULL: id = MSG_PROGRAM_DISK_FULL; break;
     default: break;
     }
     reportError(program, id, name);

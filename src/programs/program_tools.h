@@ -13,16 +13,16 @@
 namespace kernel {
 
 // Messages the programs share; each error starts with the program's name.
-constexpr uint16_t MSG_OVERWRITE_QUESTION = 440;   // "Overwrite %s (Yes/No/All)? "
-constexpr uint16_t MSG_ACCESS_DENIED = 441;
-constexpr uint16_t MSG_INVALID_SWITCH = 442;
-constexpr uint16_t MSG_TOO_MANY_PARAMETERS = 443;
-constexpr uint16_t MSG_PARAMETER_MISSING = 444;
-constexpr uint16_t MSG_INVALID_DRIVE = 445;
-constexpr uint16_t MSG_FILE_NOT_FOUND = 446;
-constexpr uint16_t MSG_PATH_NOT_FOUND = 447;
-constexpr uint16_t MSG_DISK_FULL = 448;
-constexpr uint16_t MSG_INVALID_PARAMETER = 449;
+constexpr uint16_t MSG_PROGRAM_OVERWRITE_QUESTION = 440;   // "Overwrite %s (Yes/No/All)? "
+constexpr uint16_t MSG_PROGRAM_ACCESS_DENIED = 441;
+constexpr uint16_t MSG_PROGRAM_INVALID_SWITCH = 442;
+constexpr uint16_t MSG_PROGRAM_TOO_MANY_PARAMETERS = 443;
+constexpr uint16_t MSG_PROGRAM_PARAMETER_MISSING = 444;
+constexpr uint16_t MSG_PROGRAM_INVALID_DRIVE = 445;
+constexpr uint16_t MSG_PROGRAM_FILE_NOT_FOUND = 446;
+constexpr uint16_t MSG_PROGRAM_PATH_NOT_FOUND = 447;
+constexpr uint16_t MSG_PROGRAM_DISK_FULL = 448;
+constexpr uint16_t MSG_PROGRAM_INVALID_PARAMETER = 449;
 // "PROGRAM: message - detail" on standard error.
 void reportError(std::string_view program, uint16_t id, std::string_view detail = {});
 // The message that fits a DOS error of an operation on `name`.

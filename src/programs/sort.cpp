@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/ascii.h"
 #include "kernel/country/country.h"
 #include "programs/filter_io.h"
 
@@ -39,7 +40,7 @@ int readOptions(std::string_view arguments, SortOptions& options) {
     for (const FilterWord& word : splitFilterWords(arguments)) {
         const std::string& text = word.text;
         if (!word.quoted && text.size() >= 2 && text[0] == '/') {
-            char letter = char(text[1] & ~0x20);
+            char letter = asciiUpper(text[1]);
             if (text == "/?") {
                 putUsage(SORT_USAGE);
                 return 0;

@@ -39,7 +39,7 @@ uint8_t runSubst(std::string_view arguments) {
                 return 0;
             }
             if (name != "D") {
-                reportError(SUBST, MSG_INVALID_SWITCH, word.text);
+                reportError(SUBST, MSG_PROGRAM_INVALID_SWITCH, word.text);
                 return 1;
             }
             remove = true;
@@ -56,17 +56,17 @@ uint8_t runSubst(std::string_view arguments) {
         return 0;
     }
     if (names.empty()) {
-        reportError(SUBST, MSG_PARAMETER_MISSING);
+        reportError(SUBST, MSG_PROGRAM_PARAMETER_MISSING);
         return 1;
     }
     uint8_t drive = driveOf(names[0]);
     if (drive == 0xFF) {
-        reportError(SUBST, MSG_INVALID_PARAMETER, names[0]);
+        reportError(SUBST, MSG_PROGRAM_INVALID_PARAMETER, names[0]);
         return 1;
     }
     if (remove) {
         if (names.size() > 1) {
-            reportError(SUBST, MSG_TOO_MANY_PARAMETERS, names[1]);
+            reportError(SUBST, MSG_PROGRAM_TOO_MANY_PARAMETERS, names[1]);
             return 1;
         }
         if (removeSubstitute(drive) != DOS_OK) {
@@ -76,8 +76,8 @@ uint8_t runSubst(std::string_view arguments) {
         return 0;
     }
     if (names.size() != 2) {
-        if (names.size() < 2) reportError(SUBST, MSG_PARAMETER_MISSING);
-        else reportError(SUBST, MSG_TOO_MANY_PARAMETERS, names[2]);
+        if (names.size() < 2) reportError(SUBST, MSG_PROGRAM_PARAMETER_MISSING);
+        else reportError(SUBST, MSG_PROGRAM_TOO_MANY_PARAMETERS, names[2]);
         return 1;
     }
     if (drive == SYSTEM_DRIVE || isValidDrive(drive)) {

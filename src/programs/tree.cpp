@@ -82,21 +82,21 @@ uint8_t runTree(std::string_view arguments) {
             if (name == "F") run.files = true;
             else if (name == "A") run.lines = &ASCII_LINES;
             else {
-                reportError(TREE, MSG_INVALID_SWITCH, word.text);
+                reportError(TREE, MSG_PROGRAM_INVALID_SWITCH, word.text);
                 return 1;
             }
         } else if (path.empty()) {
             path = word.text;
         } else {
-            reportError(TREE, MSG_TOO_MANY_PARAMETERS, word.text);
+            reportError(TREE, MSG_PROGRAM_TOO_MANY_PARAMETERS, word.text);
             return 1;
         }
     }
     std::string full = fullName(path.empty() ? "." : path);
     if (full.empty() || !isDirectory(full)) {
         reportError(TREE, full.empty() && !path.empty() && path.size() >= 2 && path[1] == ':'
-                              ? MSG_INVALID_DRIVE
-                              : MSG_PATH_NOT_FOUND,
+                              ? MSG_PROGRAM_INVALID_DRIVE
+                              : MSG_PROGRAM_PATH_NOT_FOUND,
                     upcased(path));
         return 1;
     }

@@ -62,7 +62,7 @@ int readOptions(std::string_view arguments, XcopyOptions& options) {
             if (names == 0) options.source = word.text;
             else if (names == 1) options.target = word.text;
             else {
-                reportError(XCOPY, MSG_TOO_MANY_PARAMETERS, word.text);
+                reportError(XCOPY, MSG_PROGRAM_TOO_MANY_PARAMETERS, word.text);
                 return XCOPY_INIT_ERROR;
             }
             ++names;
@@ -89,12 +89,12 @@ int readOptions(std::string_view arguments, XcopyOptions& options) {
             }
             options.sinceDate = true;
         } else {
-            reportError(XCOPY, MSG_INVALID_SWITCH, word.text);
+            reportError(XCOPY, MSG_PROGRAM_INVALID_SWITCH, word.text);
             return XCOPY_INIT_ERROR;
         }
     }
     if (names == 0) {
-        reportError(XCOPY, MSG_PARAMETER_MISSING);
+        reportError(XCOPY, MSG_PROGRAM_PARAMETER_MISSING);
         return XCOPY_INIT_ERROR;
     }
     if (options.empty && !options.subdirectories) options.empty = false;
@@ -125,7 +125,7 @@ bool copyOne(XcopyRun& run, const std::string& from, const FoundEntry& entry,
         return run.result = XCOPY_INIT_ERROR, false;
     }
     if (run.askOverwrite && exists(to)) {
-        writeOut(programText(MSG_OVERWRITE_QUESTION, {upcased(to)}));
+        writeOut(programText(MSG_PROGRAM_OVERWRITE_QUESTION, {upcased(to)}));
         int key = askKey("YNA");
         if (key == KEY_BREAK) return run.result = XCOPY_BREAK, false;
         if (key == KEY_ENDED || key == 1) return key != KEY_ENDED;
@@ -242,7 +242,7 @@ uint8_t runXcopy(std::string_view arguments) {
     }
     std::string targetFull = fullName(targetDirectory);
     if (targetFull.empty() || (!isValidDrive(uint8_t(targetFull[0] - 'A')))) {
-        reportError(XCOPY, MSG_INVALID_DRIVE, upcased(target));
+        reportError(XCOPY, MSG_PROGRAM_INVALID_DRIVE, upcased(target));
         return XCOPY_INIT_ERROR;
     }
     if (targetFull == sourceFull && (run.targetName.empty() ||
@@ -265,7 +265,7 @@ uint8_t runXcopy(std::string_view arguments) {
     showText(MSG_XCOPY_READING);
     copyDirectory(run, sourceDirectory, pattern, targetDirectory);
     if (run.result == XCOPY_DONE && run.found == 0) {
-        reportError(XCOPY, MSG_FILE_NOT_FOUND, upcased(options.source));
+        reportError(XCOPY, MSG_PROGRAM_FILE_NOT_FOUND, upcased(options.source));
         run.result = XCOPY_NONE_FOUND;
     }
     showText(MSG_XCOPY_COPIED, {padLeft(std::to_string(run.copied), 9)});

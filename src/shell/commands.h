@@ -1,54 +1,19 @@
-// Every internal command's handler. Each takes the argument text (writable, running to the end
-// of the stage, in dispatch's private copy) and returns a 16-bit status, 0 for success.
+// Every internal command's handler, declared from the command list (command_list.h). Each takes
+// the argument text (writable, running to the end of the stage, in dispatch's private copy) and
+// returns a 16-bit status, 0 for success.
 #pragma once
 
 #include <cstdint>
 
+#include "shell/command_list.h"
+
 using CommandHandler = uint16_t (*)(char* arguments);
 
-uint16_t commandAlias(char* arguments);
-uint16_t commandBeep(char* arguments);
-uint16_t commandBreak(char* arguments);
-uint16_t commandCall(char* arguments);
-uint16_t commandCd(char* arguments);          // CD and CHDIR
-uint16_t commandCdd(char* arguments);
-uint16_t commandChcp(char* arguments);
-uint16_t commandCls(char* arguments);
-uint16_t commandCopy(char* arguments);
-uint16_t commandCtty(char* arguments);
-uint16_t commandDate(char* arguments);
-uint16_t commandDel(char* arguments);         // DEL and ERASE
-uint16_t commandDir(char* arguments);
-uint16_t commandDirs(char* arguments);
-uint16_t commandDoskey(char* arguments);
-uint16_t commandEcho(char* arguments);
-uint16_t commandExit(char* arguments);
-uint16_t commandFor(char* arguments);
-uint16_t commandGoto(char* arguments);
-uint16_t commandHistory(char* arguments);
-uint16_t commandIf(char* arguments);
-uint16_t commandLoadHigh(char* arguments);    // LH and LOADHIGH
-uint16_t commandLoadFix(char* arguments);
-uint16_t commandMemory(char* arguments);
-uint16_t commandMd(char* arguments);          // MD and MKDIR
-uint16_t commandPath(char* arguments);
-uint16_t commandPause(char* arguments);
-uint16_t commandPrompt(char* arguments);
-uint16_t commandPushd(char* arguments);
-uint16_t commandPopd(char* arguments);
-uint16_t commandRd(char* arguments);          // RD and RMDIR
-uint16_t commandRem(char* arguments);
-uint16_t commandRen(char* arguments);         // REN and RENAME
-uint16_t commandSet(char* arguments);
-uint16_t commandShift(char* arguments);
-uint16_t commandTime(char* arguments);
-uint16_t commandTruename(char* arguments);
-uint16_t commandType(char* arguments);
-uint16_t commandVer(char* arguments);
-uint16_t commandVerify(char* arguments);
-uint16_t commandVol(char* arguments);
-uint16_t commandFeatures(char* arguments);    // ?
-uint16_t commandWhich(char* arguments);
+#define DECLARE_COMMAND_HANDLER(name, handler, flags, help) uint16_t handler(char* arguments);
+#define NO_SECOND_HANDLER(name, handler)
+FOR_EACH_COMMAND(DECLARE_COMMAND_HANDLER, NO_SECOND_HANDLER)
+#undef DECLARE_COMMAND_HANDLER
+#undef NO_SECOND_HANDLER
 
 // The listing of the ? command: the internal commands in table order, then the features.
 void listCommandsAndFeatures();

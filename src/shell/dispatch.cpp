@@ -20,62 +20,22 @@
 
 namespace {
 
-// The order is visible: ? lists the names in this order. Aliases of one command share its
-// handler and help text.
-constexpr CommandEntry COMMAND_TABLE[] = {
-    {"ALIAS", 0, commandAlias, 184},
-    {"BEEP", 0, commandBeep, 185},
-    {"BREAK", 0, commandBreak, 186},
-    {"CALL", COMMAND_FLAG_BATCH | COMMAND_FLAG_PATH_SUFFIX, commandCall, 187},
-    {"CD", COMMAND_FLAG_PATH_SUFFIX, commandCd, 188},
-    {"CHDIR", COMMAND_FLAG_PATH_SUFFIX, commandCd, 188},
-    {"CDD", COMMAND_FLAG_PATH_SUFFIX, commandCdd, 189},
-    {"CHCP", 0, commandChcp, 190},
-    {"CLS", 0, commandCls, 191},
-    {"COPY", COMMAND_FLAG_PATH_SUFFIX, commandCopy, 193},
-    {"CTTY", 0, commandCtty, 194},
-    {"DATE", 0, commandDate, 195},
-    {"DEL", COMMAND_FLAG_PATH_SUFFIX, commandDel, 196},
-    {"DIR", COMMAND_FLAG_PATH_SUFFIX, commandDir, 197},
-    {"DIRS", 0, commandDirs, 214},
-    {"DOSKEY", 0, commandDoskey, 198},
-    {"ECHO", COMMAND_FLAG_RAW_TEXT, commandEcho, 200},
-    {"ERASE", COMMAND_FLAG_PATH_SUFFIX, commandDel, 196},
-    {"EXIT", 0, commandExit, 201},
-    {"FOR", 0, commandFor, 202},
-    {"GOTO", COMMAND_FLAG_BATCH, commandGoto, 203},
-    {"HISTORY", 0, commandHistory, 204},
-    {"IF", 0, commandIf, 205},
-    {"LH", COMMAND_FLAG_PATH_SUFFIX, commandLoadHigh, 206},
-    {"LOADFIX", COMMAND_FLAG_PATH_SUFFIX, commandLoadFix, 207},
-    {"LOADHIGH", COMMAND_FLAG_PATH_SUFFIX, commandLoadHigh, 206},
-    {"MEMORY", 0, commandMemory, 229},
-    {"MD", COMMAND_FLAG_PATH_SUFFIX, commandMd, 208},
-    {"MKDIR", COMMAND_FLAG_PATH_SUFFIX, commandMd, 208},
-    {"PATH", COMMAND_FLAG_RAW_TEXT, commandPath, 209},
-    {"PAUSE", 0, commandPause, 210},
-    {"PROMPT", 0, commandPrompt, 211},
-    {"PUSHD", COMMAND_FLAG_PATH_SUFFIX, commandPushd, 212},
-    {"POPD", 0, commandPopd, 213},
-    {"RD", COMMAND_FLAG_PATH_SUFFIX, commandRd, 215},
-    {"REM", 0, commandRem, 216},
-    {"REN", COMMAND_FLAG_PATH_SUFFIX, commandRen, 217},
-    {"RENAME", COMMAND_FLAG_PATH_SUFFIX, commandRen, 217},
-    {"RMDIR", COMMAND_FLAG_PATH_SUFFIX, commandRd, 215},
-    {"SET", 0, commandSet, 218},
-    {"SHIFT", COMMAND_FLAG_BATCH, commandShift, 219},
-    {"TIME", 0, commandTime, 220},
-    {"TRUENAME", COMMAND_FLAG_PATH_SUFFIX, commandTruename, 221},
-    {"TYPE", COMMAND_FLAG_PATH_SUFFIX, commandType, 222},
-    {"VER", 0, commandVer, 223},
-    {"VERIFY", 0, commandVerify, 224},
-    {"VOL", 0, commandVol, 226},
-    {"?", 0, commandFeatures, 227},
-    {"WHICH", 0, commandWhich, 228},
-};
+// The table in the list's order (visible: ? lists the names in it). A second name takes the
+// flags and help of its command's row.
+#define COMMAND_ROW_CONSTANT(name, handler, flags, help) \
+    constexpr CommandEntry ROW_OF_##handler = {name, flags, handler, help};
+#define NO_ROW_CONSTANT(name, handler)
+FOR_EACH_COMMAND(COMMAND_ROW_CONSTANT, NO_ROW_CONSTANT)
+
+#define COMMAND_ROW(name, handler, flags, help) ROW_OF_##handler,
+#define SECOND_NAME_ROW(name, handler) \
+    CommandEntry{name, ROW_OF_##handler.flags, handler, ROW_OF_##handler.help},
+constexpr CommandEntry COMMAND_TABLE[] = {FOR_EACH_COMMAND(COMMAND_ROW, SECOND_NAME_ROW)};
+#undef COMMAND_ROW_CONSTANT
+#undef NO_ROW_CONSTANT
+#undef COMMAND_ROW
+#undef SECOND_NAME_ROW
 static_assert(std::size(COMMAND_TABLE) == COMMAND_COUNT);
-static_assert(std::string_view(COMMAND_TABLE[0].name) == "ALIAS");
-static_assert(std::string_view(COMMAND_TABLE[COMMAND_COUNT - 1].name) == "WHICH");
 
 constexpr size_t EXCHANGE_SIZE = 256;
 

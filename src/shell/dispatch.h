@@ -19,7 +19,9 @@ struct CommandEntry {
     uint16_t help;           // catalogue message of the help text
 };
 
-constexpr size_t COMMAND_COUNT = 49;
+#define COUNT_COMMAND_ROW(...) +1
+constexpr size_t COMMAND_COUNT = 0 FOR_EACH_COMMAND(COUNT_COMMAND_ROW, COUNT_COMMAND_ROW);
+#undef COUNT_COMMAND_ROW
 // The internal commands in their visible order (the ? listing), without an end row.
 std::span<const CommandEntry> commandTable();
 // The row of an upper-case name, or nullptr.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/host_io.h"
 #include "batch/batch.h"
 #include "context/context.h"
 #include "dos/country_info.h"
@@ -92,15 +93,7 @@ void applyState(const GlobalDosState& state) {
     streamFlush(standardError);
     std::fflush(nullptr);
     GlobalDosState state = captureState();
-    const char* bytes = reinterpret_cast<const char*>(&state);
-    size_t left = sizeof state;
-    while (left > 0) {
-        ssize_t written = write(reportPipe, bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        bytes += written;
-        left -= size_t(written);
-    }
+    hostWriteAll(reportPipe, &state, sizeof state);
     close(reportPipe);
     _exit(exitCode);
 }
@@ -153,14 +146,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &previous);
     GlobalDosState state{};
-    char* bytes = reinterpret_cast<char*>(&state);
-    size_t got = 0;
-    while (got < sizeof state) {
-        ssize_t n = read(fds[0], bytes + got, sizeof state - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
+    size_t got = hostReadAll(fds[0], &state, sizeof state).done;
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}

@@ -79,60 +79,42 @@ void failAllCriticalErrors(kernel::Registers& registers) { kernel::setLow(regist
 
 bool equalsIgnoringCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-int16_t shellOptionHandler(const char* name, char letter, int polarity, const char* argument) {
-    if (letter == 0) {
-        // Long names by their first letter: C and K whatever follows, LOW, MSG and SWAP in full.
-        switch (name[0]) {
-            case 'c': case 'C': letter = 'C'; break;
-            case 'k': case 'K': letter = 'K'; break;
-            case 'l': case 'L':
-                if (equalsIgnoringCase(name, "LOW"))
-                    return setBooleanOption(name, polarity, argument, options.lowLoad);
-                break;
-            case 'm': case 'M':
-                if (equalsIgnoringCase(name, "MSG"))
-                    return setBooleanOption(name, polarity, argument, keepMessagesLoaded);
-                break;
-            case 's': case 'S':
-                if (equalsIgnoringCase(name, "SWAP"))
-                    return setBooleanOption(name, polarity, argument, swapDefault);
-                break;
-            default: break;
-        }
-        if (letter == 0) {
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-        }
-    }
-    switch (letter) {
-        case 'C':
-            startupResult = 7;
-            return OPTION_STOP;
-        case 'K': return OPTION_STOP;
-        case 'D': return setBooleanOption(name, polarity, argument, options.skipStartupFile);
-        case 'E': return setNumberOption(name, polarity, argument, options.environmentSize);
-        case 'F': return setBooleanOption(name, polarity, argument, options.failAll);
-        case 'L': return setNumberOption(name, polarity, argument, options.lSize);
-        case 'U': return setNumberOption(name, polarity, argument, options.uSize);
-        case 'Y': {
-            uint16_t trace = traceCount != 0;
-            int16_t status = setBooleanOption(name, polarity, argument, trace);
-            traceCount = trace;
-            return status;
-        }
-        case '!': return setBooleanOption(name, polarity, argument, exclamationOption);
-        case 'P':
-            mayExit = 0;
-            if (argument == nullptr) return OPTION_ACCEPTED;
-            return setStringOption(name, polarity, argument, options.startupFile);
-        case '?':
-            options.optionError = 1;
-            return OPTION_ACCEPTED;
-        default:
-            errorInvalidSwitch(name);
-            return OPTION_FAILED;
-    }
+// /C and /K end the options: what follows is the command; both also take any longer name
+// that begins with their letter.
+int16_t runCommandAndExit(const char*, int, const char*) {
+    startupResult = 7;
+    return OPTION_STOP;
 }
+int16_t runCommandAndStay(const char*, int, const char*) { return OPTION_STOP; }
+
+// /P makes the shell permanent; /P:file also names its start-up file.
+int16_t becomePermanent(const char* name, int polarity, const char* argument) {
+    mayExit = 0;
+    if (argument == nullptr) return OPTION_ACCEPTED;
+    return setStringOption(name, polarity, argument, options.startupFile);
+}
+
+int16_t showShellHelp(const char*, int, const char*) {
+    options.optionError = 1;
+    return OPTION_ACCEPTED;
+}
+
+constexpr OptionRow SHELL_OPTIONS[] = {
+    {'C', OptionKind::Action, nullptr, nullptr, runCommandAndExit, nullptr, true},
+    {'K', OptionKind::Action, nullptr, nullptr, runCommandAndStay, nullptr, true},
+    booleanWordOption("LOW", options.lowLoad),
+    booleanWordOption("MSG", keepMessagesLoaded),
+    booleanWordOption("SWAP", swapDefault),
+    booleanOption('D', options.skipStartupFile),
+    numberOption('E', options.environmentSize),
+    booleanOption('F', options.failAll),
+    numberOption('L', options.lSize),
+    numberOption('U', options.uSize),
+    booleanOption('Y', traceCount),
+    booleanOption('!', exclamationOption),
+    actionOption('P', becomePermanent),
+    actionOption('?', showShellHelp),
+};
 
 // A word of the command line that is not an option: the shell's path, then a terminal device.
 struct PositionalState {
@@ -165,7 +147,7 @@ char* readShellCommandLine(char* tail) {
     PositionalState state;
     char* position = tail;
     for (;;) {
-        int16_t status = skipLeadingOptions(&position, shellOptionHandler);
+        int16_t status = skipLeadingOptions(&position, SHELL_OPTIONS);
         if (status == OPTION_STOP) {
             if (*position == '/') return position + 2;
             errorQuotedCommandOption();
@@ -405,6 +387,7 @@ void resetStartupState() {
 void abandonShell(int code) { std::longjmp(restartPoint, code); }
 
 int shellMain() {
+    registerShellHooks();
     registerSecondaryShell();
     if (setjmp(restartPoint) == 0) {
         if (startShell() == 0) commandLoop(0, nullptr);

@@ -32,3 +32,5 @@ extern const char* const SHELL_VERSION;
 void resetStartupState();
 // Registers the secondary shell with the kernel: EXEC of the shell's own file runs it.
 void registerSecondaryShell();
+// Registers the shell's hooks in the layers below it (messages, options, the environment).
+void registerShellHooks();

@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "options/options.h"
+
+#include "base/ascii.h"
+
+// The owned, null-terminated word array that splitArguments builds (freeArgumentList frees it).
+using ArgumentList = char**;
 
 // Blanks, other white space, control characters (below 20h, and 7Fh), ',', ';' and '='.
 bool isDelimiter(char ch);
 // White space: blank, tab, LF, VT, FF, CR.
 inline bool isBlankSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-// Upper case of an ASCII letter; command words and switches are compared this way.
-inline char asciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
 // A character valid in file names by the country's file-name table.
 bool isFileNameChar(char ch);
 

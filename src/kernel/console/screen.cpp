@@ -4,9 +4,9 @@
 // column arithmetic still works. The model is kept in the BIOS data area too.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
+#include "base/host_io.h"
 #include "kernel/console/console.h"
 #include "kernel/console/terminal.h"
 #include "kernel/country/country.h"
@@ -42,13 +42,7 @@ struct OutputBuffer {
 };
 
 void flush(OutputBuffer& out) {
-    size_t done = 0;
-    while (done < out.used) {
-        ssize_t n = write(out.fd, out.bytes + done, out.used - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
+    hostWriteAll(out.fd, out.bytes, out.used);
     out.used = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "kernel/country/codepage_tables.h"
 #include "kernel/machine.h"
 #include "kernel/memory/dos_data.h"
@@ -149,12 +150,12 @@ uint32_t codePageToUnicode(uint8_t ch) {
 int unicodeToCodePage(uint32_t codePoint) { return encodeCharacter(*activePage, codePoint); }
 
 uint8_t upcase(uint8_t ch) {
-    if (ch < 0x80) return uint8_t(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    if (ch < 0x80) return asciiUpper(ch);
     return readByte(DOS_DATA_SEGMENT, uint16_t(UPPER_TABLE + 2 + ch - 0x80));
 }
 
 uint8_t upcaseFileNameChar(uint8_t ch) {
-    if (ch < 0x80) return uint8_t(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    if (ch < 0x80) return asciiUpper(ch);
     return readByte(DOS_DATA_SEGMENT, uint16_t(FILE_NAME_UPPER_TABLE + 2 + ch - 0x80));
 }
 

@@ -12,6 +12,7 @@
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/machine.h"
+#include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
 
 namespace kernel {
@@ -94,13 +95,17 @@ void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
 uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
     static uint8_t retrace = 0;
     static uint16_t timer = 0;
+    uint8_t value = 0;
+    if (a20PortIn(uint16_t(port), value)) return value;
     switch (port) {
     case 0x3DA: retrace ^= 0x09; return retrace;
     case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
     default: return 0;
     }
 }
-void onPortOut(uc_engine*, uint32_t, int, uint32_t, void*) {}
+void onPortOut(uc_engine*, uint32_t port, int, uint32_t value, void*) {
+    a20PortOut(uint16_t(port), uint8_t(value));
+}
 
 // While code runs, SIGINT also stops the engine so that a program in a tight loop is reached;
 // the console's own counting handler (when installed) still sees the signal.
@@ -141,12 +146,71 @@ void reportFault(const Registers& registers) {
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
 }
 
+// What is mapped now: the HMA's source and the end of extended memory.
+bool mappedA20 = false;
+uint32_t mappedTop = 0;
+
+bool mapHighMemory(bool a20) {
+    uint8_t* bytes = a20 ? memory + ONE_MEGABYTE : memory;
+    if (uc_mem_map_ptr(engine, ONE_MEGABYTE, HIGH_MEMORY_END - ONE_MEGABYTE, UC_PROT_ALL,
+                       bytes) != UC_ERR_OK)
+        return false;
+    mappedA20 = a20;
+    return true;
+}
+
+bool mapExtendedMemory(uint32_t top) {
+    if (top > HIGH_MEMORY_END &&
+        uc_mem_map_ptr(engine, HIGH_MEMORY_END, top - HIGH_MEMORY_END, UC_PROT_ALL,
+                       memory + HIGH_MEMORY_END) != UC_ERR_OK)
+        return false;
+    mappedTop = top;
+    return true;
+}
+
 }  // namespace
+
+void mapCpuMemory() {
+    if (!engine) return;
+    if (mappedTop != memoryTop()) {
+        if (mappedTop > HIGH_MEMORY_END)
+            uc_mem_unmap(engine, HIGH_MEMORY_END, mappedTop - HIGH_MEMORY_END);
+        mapExtendedMemory(memoryTop());
+    }
+    setCpuA20(a20Enabled());
+}
+
+void setCpuA20(bool enabled) {
+    if (!engine || enabled == mappedA20) return;
+    uc_mem_unmap(engine, ONE_MEGABYTE, HIGH_MEMORY_END - ONE_MEGABYTE);
+    mapHighMemory(enabled);
+}
+
+namespace {
+
+const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX};
+
+}  // namespace
+
+uint32_t readCpuRegister32(Register32 which) {
+    uint32_t value = 0;
+    if (engine) uc_reg_read(engine, register32Ids[int(which)], &value);
+    return value;
+}
+
+void writeCpuRegister32(Register32 which, uint32_t value) {
+    if (engine) uc_reg_write(engine, register32Ids[int(which)], &value);
+}
 
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
-    if (uc_mem_map_ptr(engine, 0, MEMORY_SIZE, UC_PROT_ALL, memory) != UC_ERR_OK) return false;
+    if (uc_mem_map_ptr(engine, 0, ONE_MEGABYTE, UC_PROT_ALL, memory) != UC_ERR_OK ||
+        !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
+        uc_close(engine);
+        engine = nullptr;
+        return false;
+    }
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
@@ -206,8 +270,9 @@ RunEnd runCpu(Registers& registers) {
         uc_reg_write(engine, UC_X86_REG_CS, &cs);
         writeCpuRegisters(registers);
         levels[depth].emulating = true;
+        // The end address is one no instruction can be at, so only a stop ends the run.
         uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
-                                    MEMORY_SIZE + 0x1000, 0, 0);
+                                    uint64_t(1) << 32, 0, 0);
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {

@@ -40,6 +40,17 @@ struct CpuState;
 CpuState* saveCpuState();
 void restoreCpuState(CpuState* state);   // frees it
 
+// The engine's view of memory: conventional memory, the 64 KB above 1 MB as the A20 gate has
+// it (the HMA's bytes, or conventional memory's first 64 KB again), extended memory up to
+// memoryTop(). Both only record the wish while the engine is not open.
+void mapCpuMemory();
+void setCpuA20(bool enabled);
+
+// The full 32-bit general registers, for services that answer in them (XMS 3.0).
+enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx };
+uint32_t readCpuRegister32(Register32 which);
+void writeCpuRegister32(Register32 which, uint32_t value);
+
 // Code written into memory after it may have run: drop its translations.
 void invalidateCode(uint32_t begin, uint32_t end);
 

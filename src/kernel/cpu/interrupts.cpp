@@ -19,7 +19,12 @@ uint16_t handlerCount = 0;
 // next piece below.
 uint16_t romStackPointer = ROM_STACK_TOP;
 
+NativeHandler farHandlers[ROM_FAR_ENTRY_COUNT] = {};
+uint16_t farHandlerCount = 0;
+
 constexpr uint32_t stubBase() { return linearAddress(ROM_SEGMENT, ROM_STUB_OFFSET); }
+constexpr uint32_t farEntryBase() { return linearAddress(ROM_SEGMENT, ROM_FAR_ENTRY_OFFSET); }
+constexpr uint32_t FAR_ENTRY_MARKER_AT = 5;   // the INT marker after the jump and the NOPs
 constexpr uint32_t sentinelAddress() { return linearAddress(ROM_SEGMENT, ROM_SENTINEL_OFFSET); }
 
 void writeStub(uint16_t offset, uint8_t marker) {
@@ -28,6 +33,22 @@ void writeStub(uint16_t offset, uint8_t marker) {
     p[1] = marker;
     p[2] = 0xCF;   // IRET back to whoever reached the stub
     p[3] = 0x90;
+}
+
+void writeFarEntry(uint16_t slot) {
+    uint8_t* p = hostAddress(ROM_SEGMENT, uint16_t(ROM_FAR_ENTRY_OFFSET + slot * ROM_FAR_ENTRY_SIZE));
+    const uint8_t code[ROM_FAR_ENTRY_SIZE] = {0xEB, 0x03, 0x90, 0x90, 0x90,   // jmp short +3; nops
+                                              0xCD, uint8_t(slot), 0xCB};      // marker; retf
+    for (uint16_t i = 0; i < ROM_FAR_ENTRY_SIZE; ++i) p[i] = code[i];
+}
+
+// A far entry's marker at `instruction`: its handler, or nullptr.
+NativeHandler farEntryAt(uint32_t instruction) {
+    if (instruction < farEntryBase()) return nullptr;
+    uint32_t relative = instruction - farEntryBase();
+    if (relative % ROM_FAR_ENTRY_SIZE != FAR_ENTRY_MARKER_AT) return nullptr;
+    uint32_t slot = relative / ROM_FAR_ENTRY_SIZE;
+    return slot < farHandlerCount && memory[instruction] == 0xCD ? farHandlers[slot] : nullptr;
 }
 
 void push(Registers& r, uint16_t value) {
@@ -96,7 +117,7 @@ struct DefaultVector {
 // A vector some other part set before (INT 24h by the critical-error layer) is kept.
 constexpr DefaultVector DEFAULT_VECTORS[] = {
     {0x00, divideError},   {0x10, int10},         {0x11, int11},
-    {0x12, int12},         {0x16, int16},         {0x1A, int1a},
+    {0x12, int12},         {0x15, int15},         {0x16, int16},         {0x1A, int1a},
     {0x20, int20},         {0x21, int21},         {0x22, int22},
     {0x23, defaultBreak},  {0x24, defaultCriticalError},
     {0x25, absoluteDisk},  {0x26, absoluteDisk},  {0x27, int27},
@@ -129,6 +150,21 @@ NativeHandler nativeHandlerAt(FarPointer target) {
     return handlers[relative / ROM_STUB_SIZE];
 }
 
+FarPointer installNativeFarEntry(NativeHandler handler) {
+    uint16_t slot = 0;
+    while (slot < farHandlerCount && farHandlers[slot] != handler) ++slot;
+    if (slot == farHandlerCount) {
+        if (farHandlerCount >= ROM_FAR_ENTRY_COUNT || !handler) return {0, 0};
+        farHandlers[farHandlerCount++] = handler;
+    }
+    // Slots outlive a new boot (which clears the memory), so the code is written every time.
+    writeFarEntry(slot);
+    uint16_t offset = uint16_t(ROM_FAR_ENTRY_OFFSET + slot * ROM_FAR_ENTRY_SIZE);
+    invalidateCode(linearAddress(ROM_SEGMENT, offset),
+                   linearAddress(ROM_SEGMENT, offset) + ROM_FAR_ENTRY_SIZE);
+    return {ROM_SEGMENT, offset};
+}
+
 FarPointer getVector(uint8_t number) { return readFarPointer(0, uint16_t(number * 4)); }
 void setVector(uint8_t number, FarPointer target) {
     writeFarPointer(0, uint16_t(number * 4), target);
@@ -136,6 +172,12 @@ void setVector(uint8_t number, FarPointer target) {
 
 void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
     Registers r;
+    if (NativeHandler handler = farEntryAt(instruction)) {
+        readCpuRegisters(r);
+        handler(r);
+        if (!unwinding()) writeCpuRegisters(r);
+        return;
+    }
     if (instruction >= stubBase() && instruction <= sentinelAddress() &&
         memory[instruction] == 0xCD) {
         if (instruction == sentinelAddress()) {
@@ -211,6 +253,7 @@ bool initialiseInterrupts() {
     writeStub(ROM_SENTINEL_OFFSET, 0xFF);
     for (uint16_t i = 0; i < handlerCount; ++i)
         writeStub(uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE), uint8_t(i));
+    for (uint16_t i = 0; i < farHandlerCount; ++i) writeFarEntry(i);
     NativeHandler none = ignoreInterrupt;
     FarPointer ignore = installNativeHandler(none);
     for (int n = 0; n < 256; ++n)

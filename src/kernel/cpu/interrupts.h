@@ -15,7 +15,8 @@ using NativeHandler = void (*)(Registers& registers);
 // IRET, NOP), the sentinel an interrupt raised from native code returns to, 16 constant data
 // bytes (zero words, a media byte), and the stack that native code's interrupts run on while
 // no program is in the CPU. Code reaching the ROM anywhere else is a wild jump. F000:8000 and
-// above are free for other parts.
+// above are free for other parts; F000:C000 holds the far entries (below), F000:E6F5 the BIOS
+// configuration table (INT 15h C0h).
 constexpr uint16_t ROM_STUB_OFFSET = 0x0000;
 constexpr uint16_t ROM_STUB_SIZE = 4;
 constexpr uint16_t ROM_STUB_COUNT = 256;
@@ -29,6 +30,15 @@ constexpr uint16_t ROM_STACK_TOP = 0x8000;
 FarPointer installNativeHandler(NativeHandler handler);
 // The native handler behind `target`, or nullptr when it is not a native stub.
 NativeHandler nativeHandlerAt(FarPointer target);
+
+// Far entries: ROM code that a program reaches with a far CALL (the XMS driver's entry, the
+// DPMI mode switch) and that runs `handler` natively, then returns with RETF. Each begins
+// with a short jump over three NOPs, as such entries do, so that a program may hook it by
+// patching a far jump over the first five bytes. A null pointer when they are used up.
+constexpr uint16_t ROM_FAR_ENTRY_OFFSET = 0xC000;
+constexpr uint16_t ROM_FAR_ENTRY_SIZE = 8;
+constexpr uint16_t ROM_FAR_ENTRY_COUNT = 64;
+FarPointer installNativeFarEntry(NativeHandler handler);
 
 FarPointer getVector(uint8_t number);               // 35h
 void setVector(uint8_t number, FarPointer target);  // 25h

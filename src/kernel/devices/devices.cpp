@@ -6,9 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "base/host_io.h"
+#include "base/ascii.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/devices/critical_error.h"
@@ -39,12 +40,11 @@ const DeviceRecord& recordOf(DeviceId id) {
     return DEVICES[1];
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != b[i]) return false;
+        if (asciiUpper(a[i]) != b[i]) return false;
     return true;
 }
 
@@ -64,14 +64,7 @@ int printerFile() {
 }
 
 bool writeAll(int fd, const uint8_t* buffer, uint16_t count) {
-    size_t total = 0;
-    while (total < count) {
-        ssize_t n = write(fd, buffer + total, count - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        total += size_t(n);
-    }
-    return true;
+    return hostWriteAll(fd, buffer, count).done == count;
 }
 
 // Raises the device's critical error until the handler stops asking for a retry of

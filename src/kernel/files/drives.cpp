@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "kernel/devices/critical_error.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
@@ -55,7 +56,7 @@ uint32_t defaultSerial(uint8_t drive) {
 
 const char* mount(const DriveMount& m) {
     static char reason[PATH_MAX + 64];
-    char letter = m.letter >= 'a' && m.letter <= 'z' ? char(m.letter - 32) : m.letter;
+    char letter = asciiUpper(m.letter);
     if (letter < 'A' || letter > 'Y') {
         std::snprintf(reason, sizeof reason, "invalid drive letter %c:", m.letter);
         return reason;
@@ -189,8 +190,7 @@ bool setVolumeLabel(uint8_t drive, const char* label) {
     if (!d) return false;
     size_t length = 0;
     for (; label[length] && length < sizeof d->label - 1; ++length) {
-        uint8_t ch = uint8_t(label[length]);
-        d->label[length] = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        d->label[length] = asciiUpper(label[length]);
     }
     d->label[length] = 0;
     return true;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "kernel/clock/clock.h"
 #include "kernel/devices/devices.h"
 #include "kernel/dos_errors.h"
@@ -415,7 +416,7 @@ uint16_t canonicalName(const char* path, char* result) {
         result[length++] = ':';
         result[length++] = '/';
         for (size_t i = 0; name[i] && name[i] != '.' && i < 8; ++i)
-            result[length++] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+            result[length++] = asciiUpper(name[i]);
         result[length] = 0;
         return DOS_OK;
     }

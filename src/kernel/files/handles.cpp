@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "base/host_io.h"
 #include "kernel/clock/clock.h"
 #include "kernel/devices/critical_error.h"
 #include "kernel/devices/devices.h"
@@ -100,16 +101,9 @@ bool mayWrite(const SystemFile& file) { return (file.openMode & OPEN_ACCESS_MASK
 
 uint16_t readFile(SystemFile& file, uint8_t* buffer, uint16_t count, uint16_t& done) {
     if (!settlePosition(file)) return dosErrorFromErrno(errno);
-    size_t total = 0;
-    while (total < count) {
-        ssize_t n = read(file.hostFd, buffer + total, count - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && total > 0) break;
-        if (n < 0) return dosErrorFromErrno(errno);
-        if (n == 0) break;
-        total += size_t(n);
-    }
-    done = uint16_t(total);
+    HostTransfer transfer = hostReadAll(file.hostFd, buffer, count);
+    if (transfer.error && transfer.done == 0) return dosErrorFromErrno(transfer.error);
+    done = uint16_t(transfer.done);
     return DOS_OK;
 }
 
@@ -122,18 +116,12 @@ uint16_t writeFileOnce(SystemFile& file, const uint8_t* buffer, uint16_t count, 
         done = 0;
         return DOS_OK;
     }
-    size_t total = 0;
-    while (total < count) {
-        ssize_t n = write(file.hostFd, buffer + total, count - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            // A full disk is a short write for DOS, not an error.
-            if (errno == ENOSPC || errno == EFBIG || total > 0) break;
-            return dosErrorFromErrno(errno);
-        }
-        total += size_t(n);
-    }
-    done = uint16_t(total);
+    HostTransfer transfer = hostWriteAll(file.hostFd, buffer, count);
+    // A full disk is a short write for DOS, not an error.
+    bool diskFull = transfer.error == ENOSPC || transfer.error == EFBIG;
+    if (transfer.error && !diskFull && transfer.done == 0)
+        return dosErrorFromErrno(transfer.error);
+    done = uint16_t(transfer.done);
     return DOS_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/drives.h"
@@ -238,8 +239,7 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     const char* p = path;
     uint8_t drive = getCurrentDrive();
     if (p[0] && p[1] == ':') {
-        uint8_t letter = uint8_t(p[0]);
-        if (letter >= 'a' && letter <= 'z') letter = uint8_t(letter - 32);
+        uint8_t letter = asciiUpper(uint8_t(p[0]));
         if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
         drive = uint8_t(letter - 'A');
         p += 2;

@@ -1,5 +1,6 @@
 // The DOS machine's address space: one byte array of 1 MB plus the 64 KB wrap area, shared by
-// the native shell and the CPU. Far pointers are (segment, offset) pairs into it.
+// the native shell and the CPU, with extended memory after it (extended_memory.h). Far pointers
+// are (segment, offset) pairs into it.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 namespace kernel {
 
-constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB + the area reached by FFFF:FFFF
+constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB + the area reached by FFFF:FFFF (the HMA)
 
 // The whole address space. Page-aligned so the CPU engine can map it directly.
 extern uint8_t* memory;

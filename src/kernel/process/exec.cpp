@@ -104,19 +104,17 @@ uint16_t loadOverlay(const char* path, uint16_t segment, uint16_t relocation) {
     if (uint16_t error = openProgramFile(path, file)) return error;
     ExeHeader header{};
     uint16_t error = DOS_OK;
-    bool exe = file.size >= sizeof header && pread(file.fd, &header, sizeof header, 0) ==
-                                                 ssize_t(sizeof header) && isExeHeader(header);
+    bool exe = file.size >= sizeof header && readAt(file, &header, sizeof header, 0) &&
+               isExeHeader(header);
     if (exe) {
         error = loadExeImage(file, header, segment, relocation);
     } else if (linearAddress(segment, 0) + file.size > MEMORY_SIZE) {
         error = ERROR_NOT_ENOUGH_MEMORY;
-    } else if (file.size && pread(file.fd, hostAddress(segment, 0), file.size, 0) !=
-                                ssize_t(file.size)) {
+    } else if (file.size && !readAt(file, hostAddress(segment, 0), file.size, 0)) {
         error = ERROR_BAD_FORMAT;
     } else {
         invalidateCode(linearAddress(segment, 0), linearAddress(segment, 0) + file.size);
     }
-    closeProgramFile(file);
     return error;
 }
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "kernel/cpu/cpu.h"
 #include "kernel/dos_errors.h"
@@ -25,19 +25,6 @@ namespace {
 
 constexpr uint32_t MAXIMUM_COM_SIZE = 0xFF00;
 constexpr char SHELL_COOKIE[8] = {'K', 'E', 'L', 'V', 'A', 'S', 'H', ' '};
-
-bool readAt(const ProgramFile& file, void* buffer, uint32_t size, uint32_t offset) {
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        ssize_t n = pread(file.fd, out, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        out += n;
-        size -= uint32_t(n);
-        offset += uint32_t(n);
-    }
-    return true;
-}
 
 // The shell's own file carries resource blocks whose 16-byte trailer ends the file.
 bool isShellFile(const ProgramFile& file, const char* canonical) {
@@ -104,6 +91,10 @@ const char* fileNamePart(const char* path) {
 
 }  // namespace
 
+bool readAt(const ProgramFile& file, void* buffer, uint32_t size, uint32_t offset) {
+    return hostReadAllAt(file.fd.get(), buffer, size, off_t(offset)).done == size;
+}
+
 bool isExeHeader(const ExeHeader& header) {
     return header.signature == 0x5A4D || header.signature == 0x4D5A;
 }
@@ -112,23 +103,15 @@ uint16_t openProgramFile(const char* path, ProgramFile& file) {
     uint16_t handle = 0;
     if (uint16_t error = openFile(path, 0, handle)) return error;
     SystemFile* entry = fileOfHandle(handle);
-    int fd = entry && entry->kind == FileKind::File ? dup(entry->hostFd) : -1;
+    OwnedFd fd(entry && entry->kind == FileKind::File ? dup(entry->hostFd) : -1);
     bool device = entry && entry->kind != FileKind::File;
     closeHandle(handle);
-    if (fd < 0) return device ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    if (!fd.valid()) return device ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return ERROR_ACCESS_DENIED;
-    }
-    file.fd = fd;
+    if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ERROR_ACCESS_DENIED;
+    file.fd = std::move(fd);
     file.size = status.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : uint32_t(status.st_size);
     return DOS_OK;
-}
-
-void closeProgramFile(ProgramFile& file) {
-    if (file.fd >= 0) close(file.fd);
-    file.fd = -1;
 }
 
 uint16_t loadExeImage(const ProgramFile& file, const ExeHeader& header, uint16_t segment,
@@ -165,7 +148,6 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
     bool exe = !child.secondaryShell && file.size >= sizeof header &&
                readAt(file, &header, sizeof header, 0) && isExeHeader(header);
     if (!child.secondaryShell && !exe && file.size > MAXIMUM_COM_SIZE) {
-        closeProgramFile(file);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
 
@@ -174,7 +156,6 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
                                              : readWord(child.parent, PSP_ENVIRONMENT);
     uint16_t environment = 0;
     if (uint16_t error = copyEnvironment(source, canonical, environment)) {
-        closeProgramFile(file);
         return error;
     }
 
@@ -203,7 +184,6 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
                                                            segment, paragraphs);
     if (error) {
         freeMemory(environment);
-        closeProgramFile(file);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     child.psp = segment;
@@ -247,7 +227,6 @@ uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChi
         r.cx = 0x00FF;
         r.dx = segment;
     }
-    closeProgramFile(file);
     if (error) {
         closeAllHandles(segment);
         freeBlocksOwnedBy(segment);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/host_io.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/process/exec.h"
 
@@ -41,12 +42,14 @@ struct LoadedChild {
 uint16_t loadChild(const char* path, const ExecParameters& parameters, LoadedChild& child);
 
 // An open program file, read with pread on a private descriptor.
+// A program file open for loading; its descriptor closes with it.
 struct ProgramFile {
-    int fd = -1;
+    OwnedFd fd;
     uint32_t size = 0;
 };
 uint16_t openProgramFile(const char* path, ProgramFile& file);
-void closeProgramFile(ProgramFile& file);
+// Reads size bytes at offset; false when the file ends first or the read fails.
+bool readAt(const ProgramFile& file, void* buffer, uint32_t size, uint32_t offset);
 bool isExeHeader(const ExeHeader& header);
 // Reads the load module of an .EXE at `segment` and adds `relocation` to its fix-ups.
 uint16_t loadExeImage(const ProgramFile& file, const ExeHeader& header, uint16_t segment,

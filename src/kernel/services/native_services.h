@@ -12,6 +12,9 @@ namespace kernel {
 void int10(Registers& registers);
 void int11(Registers& registers);
 void int12(Registers& registers);
+void int15(Registers& registers);     // system services (int15.cpp)
+// The ROM data INT 15h hands out (the configuration table), written at boot.
+void initialiseSystemServices();
 void int16(Registers& registers);
 void int1a(Registers& registers);
 

@@ -3,11 +3,13 @@
 // program, each body followed by its 16-byte trailer.
 //
 //   resource_tool blocks CATALOGUE.txt FULL.bin MINIMAL.bin OUTPUT   writes the four blocks
+//   resource_tool names CATALOGUE.txt HEADER                         writes the message names
 //   resource_tool append PROGRAM BLOCKS                              appends them to PROGRAM
 //
-// Catalogue source: "## ..." lines are comments; an entry is a message number followed by one
-// or more double-quoted strings, continued on following lines, joined without separators.
-// Escapes inside the strings: \n \r \t \a \" \\ \xNN.
+// Catalogue source: "## ..." lines are comments; an entry is a message number and its name
+// followed by one or more double-quoted strings, continued on following lines, joined without
+// separators. Numbers may be left out; such a message has no text. Escapes inside the
+// strings: \n \r \t \a \" \\ \xNN.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,14 +22,20 @@
 
 namespace {
 
-constexpr unsigned MESSAGE_COUNT = 450;
-constexpr unsigned FIRST_RANGED_MESSAGE = 238;
+// The index of 4-byte entries and the texts share one 64 KB segment.
+constexpr unsigned NUMBER_LIMIT = 0x4000;
 constexpr char COOKIE[8] = {'K', 'E', 'L', 'V', 'A', 'S', 'H', ' '};
 constexpr char MAGIC[22] = "Norvane STRINGS v3\r\n\x1a";
 constexpr uint8_t INFORMATION[16] = {0x01, 0x02, 0x46, 0x01, 0x02, 0x04, 0x4C, 0x02,
                                      0x01, 0x00, 0x06, 0x02, 0x00, 0x01, 0x00, 0x00};
 
 using Bytes = std::vector<uint8_t>;
+
+// One catalogue entry; an absent number has no name and no text.
+struct Message {
+    std::string name;
+    std::optional<std::string> text;
+};
 
 bool readFile(const char* path, Bytes& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -111,14 +119,16 @@ struct Parser {
     }
 };
 
-bool parseCatalogue(const char* path, std::vector<std::optional<std::string>>& messages) {
+bool isNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool parseCatalogue(const char* path, std::vector<Message>& messages) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "%s: cannot be read\n", path);
         return false;
     }
     Parser parser{path};
-    messages.assign(MESSAGE_COUNT, std::nullopt);
+    messages.clear();
     int current = -1;
     std::string text;
     while (std::getline(in, text)) {
@@ -128,42 +138,54 @@ bool parseCatalogue(const char* path, std::vector<std::optional<std::string>>& m
         if (first == std::string::npos || text.compare(first, 2, "##") == 0) continue;
         if (text[first] == '"') {
             if (current < 0) { parser.fail("string without a message number"); continue; }
-            parser.strings(text, first, *messages[current]);
+            parser.strings(text, first, *messages[current].text);
             continue;
         }
         size_t end = first;
         while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
         if (end == first) { parser.fail("expected a message number"); continue; }
         unsigned number = unsigned(std::stoul(text.substr(first, end - first)));
-        if (number >= MESSAGE_COUNT) { parser.fail("message number out of range"); continue; }
-        if (messages[number]) { parser.fail("message given twice"); continue; }
-        current = int(number);
-        messages[number] = std::string();
-        parser.strings(text, end, *messages[number]);
-    }
-    // Numbers from 238 on are given out in ranges; the gaps between them have no text.
-    for (unsigned id = 0; id < FIRST_RANGED_MESSAGE; ++id) {
-        if (!messages[id]) {
-            std::fprintf(stderr, "%s: message %u is missing\n", path, id);
-            parser.failed = true;
+        if (number >= NUMBER_LIMIT) { parser.fail("message number out of range"); continue; }
+        if (number < messages.size() && messages[number].text) {
+            parser.fail("message given twice");
+            continue;
         }
+        size_t nameStart = text.find_first_not_of(" \t", end);
+        size_t nameEnd = nameStart;
+        while (nameEnd < text.size() && isNameChar(text[nameEnd])) ++nameEnd;
+        if (nameStart == end || nameEnd == nameStart || text[nameStart] < 'A' ||
+            text[nameStart] > 'Z') {
+            parser.fail("expected the message's name (A-Z, 0-9, _) after its number");
+            continue;
+        }
+        std::string name = text.substr(nameStart, nameEnd - nameStart);
+        bool taken = false;
+        for (const Message& other : messages) taken = taken || other.name == name;
+        if (taken) { parser.fail("message name " + name + " given twice"); continue; }
+        if (messages.size() <= number) messages.resize(number + 1);
+        current = int(number);
+        messages[number].name = name;
+        messages[number].text = std::string();
+        parser.strings(text, nameEnd, *messages[number].text);
     }
+    if (messages.empty()) parser.fail("no messages");
     return !parser.failed;
 }
 
 // The catalogue body: magic, count, text size, index, texts in id order.
-bool buildCatalogue(const std::vector<std::optional<std::string>>& messages, Bytes& body) {
+// An absent number gets offset and size 0, which the shell reads as a message without text.
+bool buildCatalogue(const std::vector<Message>& messages, Bytes& body) {
     Bytes texts;
     Bytes index;
-    for (const auto& message : messages) {
-        if (!message) {   // a gap: no text
-            putWord(index, uint32_t(texts.size()));
+    for (const Message& message : messages) {
+        if (!message.text) {
+            putWord(index, 0);
             putWord(index, 0);
             continue;
         }
         putWord(index, uint32_t(texts.size()));
-        putWord(index, uint32_t(message->size() + 1));
-        texts.insert(texts.end(), message->begin(), message->end());
+        putWord(index, uint32_t(message.text->size() + 1));
+        texts.insert(texts.end(), message.text->begin(), message.text->end());
         texts.push_back(0);
     }
     if (4 * messages.size() + texts.size() > 0xFFFF) {
@@ -191,9 +213,33 @@ size_t loadImageLength(const Bytes& program) {
     return end;
 }
 
+// The header of message names: MSG_NAME = number for every entry, and MESSAGE_COUNT, one past
+// the highest number. Rewritten only when it changes, so that a new text recompiles nothing.
+int names(const char* cataloguePath, const char* headerPath) {
+    std::vector<Message> messages;
+    if (!parseCatalogue(cataloguePath, messages)) return 1;
+    std::ostringstream out;
+    out << "// Generated by resource_tool from the message catalogue; do not edit.\n"
+           "// Every message's number by its name, and the number of message slots.\n"
+           "#pragma once\n\n#include <cstdint>\n\n";
+    for (size_t number = 0; number < messages.size(); ++number) {
+        if (messages[number].text)
+            out << "constexpr uint16_t MSG_" << messages[number].name << " = " << number << ";\n";
+    }
+    out << "\nconstexpr uint16_t MESSAGE_COUNT = " << messages.size() << ";\n";
+    std::string header = out.str();
+    Bytes old;
+    if (readFile(headerPath, old) && std::string(old.begin(), old.end()) == header) return 0;
+    if (!writeFile(headerPath, Bytes(header.begin(), header.end()), false)) {
+        std::fprintf(stderr, "%s: cannot be written\n", headerPath);
+        return 1;
+    }
+    return 0;
+}
+
 int blocks(const char* cataloguePath, const char* fullPath, const char* minimalPath,
            const char* outputPath) {
-    std::vector<std::optional<std::string>> messages;
+    std::vector<Message> messages;
     Bytes catalogue, full, minimal;
     if (!parseCatalogue(cataloguePath, messages) || !buildCatalogue(messages, catalogue))
         return 1;
@@ -233,9 +279,11 @@ int append(const char* programPath, const char* blocksPath) {
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "blocks") == 0)
         return blocks(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 4 && std::strcmp(argv[1], "names") == 0) return names(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "append") == 0) return append(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: resource_tool blocks CATALOGUE FULL MINIMAL OUTPUT\n"
+                 "       resource_tool names CATALOGUE HEADER\n"
                  "       resource_tool append PROGRAM BLOCKS\n");
     return 2;
 }

@@ -17,6 +17,20 @@
 
 namespace {
 
+// What the variable operations reported while an action ran.
+std::string reported;
+void recordFull(const char* name) { reported += std::string("full ") + name + ";"; }
+void recordMissing() { reported += "missing;"; }
+
+template <typename Action>
+std::string recordReports(Action action) {
+    reported.clear();
+    setEnvironmentReports({recordFull, recordMissing});
+    action();
+    setEnvironmentReports({});
+    return reported;
+}
+
 class EnvironmentTest : public MachineTest {
 protected:
     // A fresh block of `bytes` holding `entries` and the trailer strings.
@@ -93,8 +107,8 @@ TEST_F(EnvironmentTest, NoEnvironmentAnswers) {
     EXPECT_EQ(envForEach(0, [](void*, uint16_t, uint16_t) -> uint16_t { return 0; }, nullptr),
               0xFFFF);
     EXPECT_EQ(getEnvVariable("PATH"), nullptr);
-    std::string errors = captureHandle(2, [] { EXPECT_EQ(setEnvVariable("A", "1"), 10); });
-    EXPECT_FALSE(errors.empty());
+    std::string reports = recordReports([] { EXPECT_EQ(setEnvVariable("A", "1"), 10); });
+    EXPECT_EQ(reports, "missing;");
 }
 
 TEST_F(EnvironmentTest, EditsMoveTheRestOfTheBlock) {
@@ -477,10 +491,10 @@ TEST_F(EnvironmentTest, ShellLevelSetting) {
 
 TEST_F(EnvironmentTest, FullEnvironmentReportsUnlessInitialising) {
     makeCurrent(makeBlock(16, {"A=1"}));
-    std::string loud = captureHandle(2, [] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
-    EXPECT_FALSE(loud.empty());
+    std::string loud = recordReports([] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
+    EXPECT_EQ(loud, "full LONGNAME;");
     shellInitialising = true;
-    std::string quiet = captureHandle(2, [] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
+    std::string quiet = recordReports([] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
     EXPECT_EQ(quiet, "");
     EXPECT_EQ(entriesOf(0), (std::vector<std::string>{"A=1"}));
 }

@@ -195,7 +195,7 @@ TEST_F(Context, StoreFetchAndAccounting) {
 TEST_F(Context, FetchWithoutHeapKeepsTheItem) {
     const std::string value(200, 'k');
     ASSERT_EQ(contextPush(TAG_DIRECTORY_STACK, value.c_str()), 0);
-    heapFree(fetchMessage(17));   // the catalogue is in memory before the heap runs short
+    heapFree(fetchMessage(MSG_OUT_OF_MEMORY));   // the catalogue is in memory before the heap runs short
     // Leave the heap too short for the value but long enough for the message.
     std::vector<void*> taken;
     while (void* block = heapAllocate(256)) taken.push_back(block);

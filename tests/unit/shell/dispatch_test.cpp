@@ -1,49 +1,50 @@
-// Dispatch: the command table's visible order, flags and help numbers; what may follow a
-// command name; quoted names and wildcards going external; drive changes; the stage limit.
+// Dispatch: the command table as expanded from its list; what may follow a command name; quoted
+// names and wildcards going external; drive changes; the stage limit.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "batch/batch.h"
 #include "catalogue_machine.h"
+#include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/dispatch.h"
 #include "shell/shell_state.h"
 
 namespace {
 
-TEST(CommandTable, NamesFlagsAndHelpInTheirOrder) {
+// The table is expanded from the command list: every row in the list's order, and each second
+// name with the handler, flags and help of its command's own row.
+TEST(CommandTable, RowsFollowTheListAndSecondNamesShareTheirCommand) {
     struct Row {
         const char* name;
-        uint16_t flags;
-        uint16_t help;
-    } expected[] = {
-        {"ALIAS", 0, 184},    {"BEEP", 0, 185},     {"BREAK", 0, 186},   {"CALL", 6, 187},
-        {"CD", 2, 188},       {"CHDIR", 2, 188},    {"CDD", 2, 189},     {"CHCP", 0, 190},
-        {"CLS", 0, 191},      {"COPY", 2, 193},     {"CTTY", 0, 194},    {"DATE", 0, 195},
-        {"DEL", 2, 196},      {"DIR", 2, 197},      {"DIRS", 0, 214},    {"DOSKEY", 0, 198},
-        {"ECHO", 1, 200},     {"ERASE", 2, 196},    {"EXIT", 0, 201},    {"FOR", 0, 202},
-        {"GOTO", 4, 203},     {"HISTORY", 0, 204},  {"IF", 0, 205},      {"LH", 2, 206},
-        {"LOADFIX", 2, 207},  {"LOADHIGH", 2, 206}, {"MEMORY", 0, 229},  {"MD", 2, 208},
-        {"MKDIR", 2, 208},    {"PATH", 1, 209},     {"PAUSE", 0, 210},   {"PROMPT", 0, 211},
-        {"PUSHD", 2, 212},    {"POPD", 0, 213},     {"RD", 2, 215},      {"REM", 0, 216},
-        {"REN", 2, 217},      {"RENAME", 2, 217},   {"RMDIR", 2, 215},   {"SET", 0, 218},
-        {"SHIFT", 4, 219},    {"TIME", 0, 220},     {"TRUENAME", 2, 221}, {"TYPE", 2, 222},
-        {"VER", 0, 223},      {"VERIFY", 0, 224},   {"VOL", 0, 226},     {"?", 0, 227},
-        {"WHICH", 0, 228},
+        CommandHandler handler;
+        bool secondName;
     };
+#define LISTED_COMMAND(name, handler, flags, help) Row{name, handler, false},
+#define LISTED_SECOND_NAME(name, handler) Row{name, handler, true},
+    const Row listed[] = {FOR_EACH_COMMAND(LISTED_COMMAND, LISTED_SECOND_NAME)};
+#undef LISTED_COMMAND
+#undef LISTED_SECOND_NAME
     auto table = commandTable();
-    ASSERT_EQ(table.size(), std::size(expected));
+    ASSERT_EQ(table.size(), std::size(listed));
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_STREQ(table[i].name, expected[i].name) << i;
-        EXPECT_EQ(table[i].flags, expected[i].flags) << expected[i].name;
-        EXPECT_EQ(table[i].help, expected[i].help) << expected[i].name;
-        EXPECT_NE(table[i].handler, nullptr) << expected[i].name;
+        EXPECT_STREQ(table[i].name, listed[i].name) << i;
+        EXPECT_EQ(table[i].handler, listed[i].handler) << listed[i].name;
+        if (!listed[i].secondName) continue;
+        size_t own = 0;
+        while (own < std::size(listed) &&
+               (listed[own].secondName || listed[own].handler != listed[i].handler))
+            ++own;
+        ASSERT_LT(own, std::size(listed)) << listed[i].name << " names no command";
+        EXPECT_EQ(table[i].flags, table[own].flags) << listed[i].name;
+        EXPECT_EQ(table[i].help, table[own].help) << listed[i].name;
     }
-    // Second names share the first one's handler.
     EXPECT_EQ(findCommand("CHDIR")->handler, findCommand("CD")->handler);
-    EXPECT_EQ(findCommand("ERASE")->handler, findCommand("DEL")->handler);
-    EXPECT_EQ(findCommand("LH")->handler, findCommand("LOADHIGH")->handler);
+    EXPECT_EQ(findCommand("ERASE")->help, MSG_HELP_DEL);
+    EXPECT_EQ(findCommand("LH")->flags, COMMAND_FLAG_PATH_SUFFIX);
+    EXPECT_EQ(findCommand("ECHO")->flags, COMMAND_FLAG_RAW_TEXT);
+    EXPECT_EQ(findCommand("CALL")->flags, COMMAND_FLAG_BATCH | COMMAND_FLAG_PATH_SUFFIX);
     EXPECT_EQ(findCommand("dir"), nullptr);
 }
 

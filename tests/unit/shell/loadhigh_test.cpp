@@ -66,7 +66,7 @@ protected:
         CatalogueMachine::SetUp();
         // The catalogue takes its DOS block at the first message; load it now, so that the
         // free blocks compared before and after a command do not differ by it.
-        heapFree(fetchMessage(1));
+        heapFree(fetchMessage(MSG_INVALID_SWITCH));
         state.regions = reinterpret_cast<MemoryRegion*>(regionBuffer);
         state.blocked.segments = blockedBuffer;
     }

@@ -18,7 +18,7 @@ class MemoryCommand : public CatalogueMachine {
 protected:
     void SetUp() override {
         CatalogueMachine::SetUp();
-        heapFree(fetchMessage(1));   // the catalogue is loaded before any figure is taken
+        heapFree(fetchMessage(MSG_INVALID_SWITCH));   // the catalogue is loaded before any figure is taken
     }
 
     std::string run() {

@@ -250,7 +250,7 @@ TEST_F(Messages, MissingCatalogueAsksForALocationAndGivesPlaceholders) {
     EXPECT_EQ(stringsSegment(), 0);
     // The loader gave up, so the next fetch asks again; at the end of the input the answer is
     // empty. With the catalogue missing, message 17 cannot be had at all.
-    shown = captureHandle(1, [&] { EXPECT_EQ(fetchMessage(17), nullptr); });
+    shown = captureHandle(1, [&] { EXPECT_EQ(fetchMessage(MSG_OUT_OF_MEMORY), nullptr); });
     EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "\r\nOut of memory!\r\n");
 }
 
@@ -423,7 +423,7 @@ TEST_F(Messages, HeapShortageTurnsIntoMessage17ThenIntoNothing) {
         else break;
     EXPECT_EQ(fetched(197), "Out of memory error.\n") << "a help screen does not fit";
     while (void* p = heapAllocate(8)) filler.push_back(p);
-    std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetchMessage(95), nullptr); });
+    std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetchMessage(MSG_ECHO_STATE), nullptr); });
     for (void* p : filler) heapFree(p);
     EXPECT_EQ(shown, "Out of memory!\r\n");
 }
@@ -434,8 +434,8 @@ TEST_F(Messages, PrintMessageFormatsOnStandardOutputAndErrorsOnStandardError) {
     shellFile("shell.com", builtResourceBlocks());
     useShell("C:\\SHELL.COM");
     EXPECT_EQ(captureHandle(1, [] { printMessage(MSG_ECHO_STATE, "on"); }), "ECHO is on\r\n");
-    EXPECT_EQ(captureHandle(2, [] { printError(13, "A.TXT"); }), "File not found. - 'A.TXT'\r\n");
-    EXPECT_EQ(captureHandle(1, [] { printError(13, "A.TXT"); }), "");
+    EXPECT_EQ(captureHandle(2, [] { printError(MSG_FILE_NOT_FOUND_NAMED, "A.TXT"); }), "File not found. - 'A.TXT'\r\n");
+    EXPECT_EQ(captureHandle(1, [] { printError(MSG_FILE_NOT_FOUND_NAMED, "A.TXT"); }), "");
 }
 
 TEST_F(Messages, ReportersPrintTheirMessageWithItsArguments) {
@@ -498,7 +498,7 @@ TEST_F(Messages, AnswersOfThePromptTables) {
         heapFree(prompt);
     }
     const char* question = nullptr;
-    char* prompt = splitPromptMessage(112, &question);
+    char* prompt = splitPromptMessage(MSG_OVERWRITE, &question);
     EXPECT_STREQ(question, "Overwrite '%s' (Yes/No/All/Quit) ? ");
     heapFree(prompt);
 }
@@ -538,13 +538,13 @@ TEST_F(Messages, AskUserWithoutQuestionTextOrCatalogue) {
     shellFile("shell.com", block(catalogueBody(texts), 0, 3));
     useShell("C:\\SHELL.COM");
     typeKeys("y");
-    EXPECT_EQ(captureHandle(1, [] { EXPECT_EQ(askUser(110), PromptAnswer::Yes); }), "y\b\r\n");
+    EXPECT_EQ(captureHandle(1, [] { EXPECT_EQ(askUser(MSG_TRACE_QUESTION), PromptAnswer::Yes); }), "y\b\r\n");
     freeStringsResource();
 
     shellFile("image.com", "");
     useShell("C:\\IMAGE.COM");
     typeKeys("");
-    std::string shown = captureHandle(1, [] { EXPECT_EQ(askUser(113, "A"), PromptAnswer::None); });
+    std::string shown = captureHandle(1, [] { EXPECT_EQ(askUser(MSG_DELETE, "A"), PromptAnswer::None); });
     EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "\r\n")
         << "no question is asked with a placeholder";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue_machine.h"
+#include "dos/heap.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "options/options.h"
@@ -134,7 +135,7 @@ TEST_F(Options, LoneSlashNonOptionsAndMissingHandler) {
 }
 
 TEST_F(Options, QuestionMarkShowsTheRunningCommandsHelp) {
-    currentHelpMessage = 197;
+    currentHelpMessage = MSG_HELP_DIR;
     int16_t status = 0;
     std::string shown = captureHandle(1, [&] { status = parseOptionWord(recordingHandler, "/?"); });
     EXPECT_EQ(status, OPTION_HELP_SHOWN);
@@ -251,6 +252,66 @@ TEST_F(Options, LeadingScannerStopsAtTheFirstOtherWord) {
     EXPECT_STREQ(position, "/C dir /W");
     const char* none = nullptr;
     EXPECT_EQ(skipLeadingOptions(&none, recordingHandler), OPTION_ACCEPTED);
+}
+
+// The table scanner: each kind of row, long names in full or by their first letter, a count
+// that a Boolean row reads as set (and leaves 1 after a refused argument), unknown options.
+uint16_t tableFlag = 0, tableNumber = 0, tableCount = 0;
+char* tableText = nullptr;
+std::string actionSeen;
+int16_t recordAction(const char* name, int polarity, const char* argument) {
+    actionSeen = std::string(name) + (argument ? std::string("=") + argument : "");
+    return OPTION_STOP;
+}
+constexpr OptionRow TEST_TABLE[] = {
+    {'C', OptionKind::Action, nullptr, nullptr, recordAction, nullptr, true},
+    booleanWordOption("SWAP", tableFlag),
+    booleanOption('B', tableFlag),
+    numberOption('N', tableNumber),
+    stringOption('S', tableText),
+    booleanOption('Y', tableCount),
+};
+
+TEST_F(Options, TableRowsApplyByKind) {
+    struct Case {
+        const char* word;
+        int16_t status;
+        uint16_t flag, number, count;
+        const char* text;     // nullptr: none
+        const char* action;   // what the action saw
+        const char* shown;    // standard error
+    };
+    const Case cases[] = {
+        {"/B", OPTION_ACCEPTED, 1, 0, 5, nullptr, "", ""},
+        {"/-b", OPTION_ACCEPTED, 0, 0, 5, nullptr, "", ""},
+        {"/swap+", OPTION_ACCEPTED, 1, 0, 5, nullptr, "", ""},
+        {"/N:42", OPTION_ACCEPTED, 0, 42, 5, nullptr, "", ""},
+        {"/S=a b", OPTION_ACCEPTED, 0, 0, 5, "a b", "", ""},
+        {"/Y", OPTION_ACCEPTED, 0, 0, 0, nullptr, "", ""},
+        {"/Y:x", OPTION_FAILED, 0, 0, 1, nullptr, "", "Option 'Y' cannot have an argument\r\n"},
+        {"/C", OPTION_STOP, 0, 0, 5, nullptr, "C", ""},
+        {"/cmd:x", OPTION_STOP, 0, 0, 5, nullptr, "cmd=x", ""},
+        {"/SWAPX", OPTION_FAILED, 0, 0, 5, nullptr, "", "Invalid switch. - /SWAPX\r\n"},
+        {"/Q", OPTION_FAILED, 0, 0, 5, nullptr, "", "Invalid switch. - /Q\r\n"},
+    };
+    for (const Case& c : cases) {
+        tableFlag = tableNumber = 0;
+        tableCount = 5;
+        heapFree(tableText);
+        tableText = nullptr;
+        actionSeen.clear();
+        int16_t status = 0;
+        std::string shown = captureHandle(2, [&] { status = parseOptionWord(TEST_TABLE, c.word); });
+        EXPECT_EQ(status, c.status) << c.word;
+        EXPECT_EQ(tableFlag, c.flag) << c.word;
+        EXPECT_EQ(tableNumber, c.number) << c.word;
+        EXPECT_EQ(tableCount, c.count) << c.word;
+        EXPECT_EQ(tableText ? std::string(tableText) : "-", c.text ? c.text : "-") << c.word;
+        EXPECT_EQ(actionSeen, c.action) << c.word;
+        EXPECT_EQ(shown, c.shown) << c.word;
+    }
+    heapFree(tableText);
+    tableText = nullptr;
 }
 
 TEST_F(Options, BooleanSetter) {
