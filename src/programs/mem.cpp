@@ -1,6 +1,6 @@
 // MEM [/C] [/D] [/F] [/M name] [/P]: the machine's memory from the arena's control-block
-// chain: conventional and upper memory used and free, and extended memory from the XMS
-// driver when one registered its figures. /C lists the programs and their memory, /D every
+// chain: conventional and upper memory used and free, and extended memory and the high
+// memory area from the XMS driver. /C lists the programs and their memory, /D every
 // block, /F the free blocks, /M one program's blocks; /P pauses after each screen page.
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "kernel/files/handles.h"
 #include "kernel/memory/arena.h"
 #include "kernel/memory/dos_data.h"
+#include "kernel/memory/xms.h"
 #include "kernel/process/process.h"
 #include "programs/program_texts.h"
 #include "programs/program_tools.h"
@@ -43,12 +44,12 @@ constexpr uint16_t MSG_MEM_NAME_TOTAL = 413;
 constexpr uint16_t MSG_MEM_NAME_UNDER_1MB = 414;
 constexpr uint16_t MSG_MEM_FREE_BLOCKS_HEAD = 415;
 constexpr uint16_t MSG_MEM_NO_UPPER = 416;
+constexpr uint16_t MSG_MEM_HMA_AVAILABLE = 417;
+constexpr uint16_t MSG_MEM_HMA_IN_USE = 418;
 
 constexpr std::string_view MEM = "MEM";
 constexpr uint16_t MAX_BLOCKS = 4096;
 constexpr uint32_t UPPER_AREA_BYTES = 384 * 1024;
-
-ExtendedMemoryQuery extendedQuery = nullptr;
 
 struct Block {
     uint16_t header;
@@ -161,8 +162,8 @@ void summary(Pager& pager, const std::vector<Block>& blocks) {
             }
         }
     }
-    ExtendedMemoryFigures extended;
-    bool haveExtended = extendedQuery && extendedQuery(extended);
+    XmsFigures extended = xmsFigures();
+    bool haveExtended = extended.totalKilobytes > 0;
     uint64_t reserved = UPPER_AREA_BYTES - upperTotal;
     auto line = [&](uint16_t nameId, uint64_t total, uint64_t free) {
         std::string name = programText(nameId);
@@ -196,6 +197,8 @@ void summary(Pager& pager, const std::vector<Block>& blocks) {
                             {padLeft(kilobytes(largestUpper), 6), groupedNumber(largestUpper)});
     else
         text += programText(MSG_MEM_NO_UPPER);
+    if (haveExtended)
+        text += programText(extended.hmaInUse ? MSG_MEM_HMA_IN_USE : MSG_MEM_HMA_AVAILABLE);
     emit(pager, text);
 }
 
@@ -246,8 +249,6 @@ std::string blockRow(const Block& block) {
 }
 
 }  // namespace
-
-void setExtendedMemoryQuery(ExtendedMemoryQuery query) { extendedQuery = query; }
 
 uint8_t runMem(std::string_view arguments) {
     enum class View { Summary, Classify, Debug, Free, Module } view = View::Summary;

@@ -19,14 +19,4 @@ uint8_t runMem(std::string_view arguments);
 uint8_t runSubst(std::string_view arguments);
 uint8_t runLabel(std::string_view arguments);
 
-// Extended memory as MEM reports it, from whichever driver provides it.
-struct ExtendedMemoryFigures {
-    uint32_t totalKilobytes = 0;
-    uint32_t freeKilobytes = 0;
-    uint32_t largestFreeKilobytes = 0;
-};
-// False when there is no extended memory driver; the XMS driver registers its answer here.
-using ExtendedMemoryQuery = bool (*)(ExtendedMemoryFigures& figures);
-void setExtendedMemoryQuery(ExtendedMemoryQuery query);
-
 }  // namespace kernel
