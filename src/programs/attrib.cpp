@@ -73,9 +73,11 @@ void handleDirectory(AttribRun& run, const std::string& directory, const std::st
     std::vector<FoundEntry> found;
     uint8_t search = exactDirectory ? FIND_ALL : ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM;
     findEntries(joinPath(directory, pattern), search, found);
-    for (const FoundEntry& entry : found)
+    for (const FoundEntry& entry : found) {
+        if (breakRequested()) return;
         if (exactDirectory || !entry.directory())
             handleEntry(run, joinPath(directory, entry.name), entry);
+    }
     if (!run.subdirectories) return;
     std::vector<FoundEntry> directories;
     findEntries(joinPath(directory, "*.*"), FIND_ALL, directories);

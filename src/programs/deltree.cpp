@@ -35,6 +35,7 @@ uint16_t deleteEntry(const std::string& path, bool directory) {
     std::vector<FoundEntry> inside;
     if (uint16_t error = findEntries(joinPath(path, "*.*"), FIND_ALL, inside)) return error;
     for (const FoundEntry& entry : inside) {
+        if (breakRequested()) return ERROR_ACCESS_DENIED;
         uint16_t error = deleteEntry(joinPath(path, entry.name), entry.directory());
         if (error && !first) first = error;
     }

@@ -303,6 +303,7 @@ uint8_t runFc(std::string_view arguments) {
     splitPath(second, secondDirectory, pattern);
     uint8_t result = FC_SAME;
     for (const FoundEntry& entry : found) {
+        if (breakRequested()) break;
         std::string other = intoDirectory ? joinPath(second, entry.name)
                                           : joinPath(secondDirectory,
                                                      applyNamePattern(pattern, entry.name));

@@ -288,6 +288,7 @@ uint16_t copyWholeFile(const std::string& from, const std::string& to, bool& wro
 }
 
 bool breakRequested() {
+    if (unwinding()) return true;   // the program was ended meanwhile (Abort, Ctrl-Break)
     if (!ctrlBreakPending()) return false;
     readKeyboard();
     writeOut("^C\r\n");

@@ -93,7 +93,8 @@ std::string applyNamePattern(std::string_view pattern, std::string_view name);
 uint16_t copyWholeFile(const std::string& from, const std::string& to, bool& wroteTarget);
 
 // Ctrl-C typed (or a host interrupt): takes it, echoes ^C and says so, so that the program
-// can end with its own exit code.
+// can end with its own exit code. True as well once the program has been ended meanwhile
+// (Abort at a critical error): nothing more may be done then.
 bool breakRequested();
 
 // A date typed in the country's order (month-day-year and so on; '-', '/' or '.' between,
