@@ -107,48 +107,55 @@ bool wanted(const XcopyOptions& options, const FoundEntry& entry) {
     return !options.sinceDate || entry.date >= options.date;
 }
 
-// Copies one file; false when the run must stop.
-bool copyOne(XcopyRun& run, const std::string& from, const FoundEntry& entry,
+// Ends the run with `result` (0 when the input ended at a question: nothing more is asked).
+void stopRun(XcopyRun& run, uint8_t result) {
+    run.result = result;
+    run.stop = true;
+}
+
+// Asks the question shown and takes the answer; the key's position, or -1 after the run
+// was stopped by Ctrl-C or the end of the input.
+int answer(XcopyRun& run, const std::string& question, std::string_view keys) {
+    writeOut(question);
+    int key = askKey(keys);
+    if (key == KEY_BREAK) stopRun(run, XCOPY_BREAK);
+    else if (key == KEY_ENDED) stopRun(run, XCOPY_DONE);
+    return run.stop ? -1 : key;
+}
+
+// Copies one file, unless a question says no; sets `stop` when the run must end.
+void copyOne(XcopyRun& run, const std::string& from, const FoundEntry& entry,
              const std::string& targetDirectory) {
     std::string name = run.targetName.empty() ? entry.name
                        : hasWildcard(run.targetName) ? applyNamePattern(run.targetName, entry.name)
                                                      : run.targetName;
     std::string to = joinPath(targetDirectory, name);
-    if (run.options.confirm) {
-        writeOut(programText(MSG_XCOPY_CONFIRM, {upcased(from)}));
-        int key = askKey("YN");
-        if (key == KEY_BREAK) return run.result = XCOPY_BREAK, false;
-        if (key != 0) return key != KEY_ENDED;
-    }
+    if (run.options.confirm &&
+        answer(run, programText(MSG_XCOPY_CONFIRM, {upcased(from)}), "YN") != 0)
+        return;
     if (sameFile(from.c_str(), to.c_str())) {   // another name of the same file
         showErrorText(MSG_XCOPY_ONTO_ITSELF, {XCOPY});
-        return run.result = XCOPY_INIT_ERROR, false;
+        return stopRun(run, XCOPY_INIT_ERROR);
     }
     if (run.askOverwrite && exists(to)) {
-        writeOut(programText(MSG_PROGRAM_OVERWRITE_QUESTION, {upcased(to)}));
-        int key = askKey("YNA");
-        if (key == KEY_BREAK) return run.result = XCOPY_BREAK, false;
-        if (key == KEY_ENDED || key == 1) return key != KEY_ENDED;
+        int key = answer(run, programText(MSG_PROGRAM_OVERWRITE_QUESTION, {upcased(to)}), "YNA");
+        if (key < 0 || key == 1) return;
         if (key == 2) run.askOverwrite = false;
     }
-    if (uint16_t error = makeDirectories(targetDirectory)) {
+    if (makeDirectories(targetDirectory) != DOS_OK) {
         showErrorText(MSG_XCOPY_NO_DIRECTORY, {XCOPY, upcased(targetDirectory)});
-        run.result = XCOPY_WRITE_ERROR;
-        (void)error;
-        return false;
+        return stopRun(run, XCOPY_WRITE_ERROR);
     }
     if (!run.options.confirm) writeOut(upcased(from) + "\r\n");
     bool wroteTarget = false;
     if (uint16_t error = copyWholeFile(from, to, wroteTarget)) {
         reportDosError(XCOPY, error, upcased(wroteTarget ? to : from));
-        run.result = XCOPY_WRITE_ERROR;
-        return false;
+        return stopRun(run, XCOPY_WRITE_ERROR);
     }
     ++run.copied;
     if (run.options.clearArchive)
         setAttributes(from.c_str(), uint8_t(entry.attributes & ~(ATTRIBUTE_ARCHIVE |
                                                                   ATTRIBUTE_DIRECTORY)));
-    return true;
 }
 
 // The files of one directory, then (with /S) its subdirectories.
@@ -157,19 +164,11 @@ void copyDirectory(XcopyRun& run, const std::string& sourceDirectory, const std:
     std::vector<FoundEntry> files;
     findEntries(joinPath(sourceDirectory, pattern), 0, files);
     for (const FoundEntry& entry : files) {
-        if (breakRequested()) {
-            run.result = XCOPY_BREAK;
-            run.stop = true;
-        }
-        if (run.stop || !wanted(run.options, entry)) {
-            if (run.stop) return;
-            continue;
-        }
+        if (breakRequested()) stopRun(run, XCOPY_BREAK);
+        if (run.stop) return;
+        if (!wanted(run.options, entry)) continue;
         ++run.found;
-        if (!copyOne(run, joinPath(sourceDirectory, entry.name), entry, targetDirectory)) {
-            run.stop = run.result != XCOPY_DONE;
-            if (run.stop) return;
-        }
+        copyOne(run, joinPath(sourceDirectory, entry.name), entry, targetDirectory);
     }
     if (!run.options.subdirectories) return;
     std::vector<FoundEntry> directories;
@@ -179,9 +178,7 @@ void copyDirectory(XcopyRun& run, const std::string& sourceDirectory, const std:
         std::string below = joinPath(targetDirectory, entry.name);
         if (run.options.empty && makeDirectories(below) != DOS_OK) {
             showErrorText(MSG_XCOPY_NO_DIRECTORY, {XCOPY, upcased(below)});
-            run.result = XCOPY_WRITE_ERROR;
-            run.stop = true;
-            return;
+            return stopRun(run, XCOPY_WRITE_ERROR);
         }
         copyDirectory(run, joinPath(sourceDirectory, entry.name), pattern, below);
     }
