@@ -1,6 +1,6 @@
-// The filter programs on Z: and the native service they call. Each program is nine bytes:
+// The programs on Z: and the native service they call. Each program is nine bytes:
 //     mov ax, 4Bnnh ; int 0E8h ; mov ah, 4Ch ; int 21h
-// so it ends with whatever exit code the native filter left in AL.
+// so it ends with whatever exit code the native code left in AL.
 #include "programs/filters.h"
 
 #include <array>
