@@ -1,6 +1,7 @@
 // ?: the internal commands in table order, eight to a line, and the features of this build.
 #include <initializer_list>
 
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "messages/messages.h"
@@ -31,7 +32,8 @@ void listCommandsAndFeatures() {
                         MSG_FEATURE_HISTORY, MSG_FEATURE_COMPLETION, MSG_FEATURE_LAST_DIRECTORY,
                         MSG_FEATURE_KERNEL_SWAP})
         printMessage(id);
-    if (swapMode != SWAP_UNAVAILABLE && swapDefault == 1) printMessage(MSG_FEATURE_DEFAULT_SWAP);
+    if (dosLibrary.swapMode != SWAP_UNAVAILABLE && shell.swapDefault == 1)
+        printMessage(MSG_FEATURE_DEFAULT_SWAP);
     for (uint16_t id : {MSG_FEATURE_INSTALLABLE_COMMANDS, MSG_FEATURE_NLS,
                         MSG_FEATURE_DIRECTORY_STACK})
         printMessage(id);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "dos/library_state.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/country/country.h"
@@ -13,15 +14,12 @@
 #include "kernel/files/handles.h"
 #include "kernel/process/process.h"
 
-uint16_t dosLastError = 0;
-
 namespace {
 
-uint16_t ownPspSegment = 0;
 
 // Keeps a failure's code for later reports and hands it on.
 uint16_t noted(uint16_t error) {
-    if (error) dosLastError = error;
+    if (error) dosLibrary.lastError = error;
     return error;
 }
 
@@ -34,8 +32,8 @@ uint16_t dosCall(Registers& registers) {
 
 void multiplexCall(Registers& registers) { kernel::raiseInterrupt(0x2F, registers); }
 
-uint16_t ownPsp() { return ownPspSegment ? ownPspSegment : kernel::currentPsp(); }
-void setOwnPsp(uint16_t psp) { ownPspSegment = psp; }
+uint16_t ownPsp() { return dosLibrary.ownPsp ? dosLibrary.ownPsp : kernel::currentPsp(); }
+void setOwnPsp(uint16_t psp) { dosLibrary.ownPsp = psp; }
 
 int dosOpen(const char* path, unsigned mode, unsigned permissions) {
     uint8_t access = uint8_t(mode & OPEN_ACCESS);
@@ -191,24 +189,6 @@ DosVersion dosVersion() {
 }
 
 uint16_t dosExitCode() { return kernel::lastExitCode(); }
-
-DosDate dosGetDate() {
-    kernel::DosDateTime now = kernel::currentDateTime();
-    return {now.year, now.month, now.day, now.weekday};
-}
-
-bool dosSetDate(uint16_t year, uint8_t month, uint8_t day) {
-    return kernel::setDate(year, month, day);
-}
-
-DosTime dosGetTime() {
-    kernel::DosDateTime now = kernel::currentDateTime();
-    return {now.hour, now.minute, now.second, now.hundredths};
-}
-
-bool dosSetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
-    return kernel::setTime(hour, minute, second, hundredths);
-}
 
 uint16_t dosGetCodePage(uint16_t& active, uint16_t& system) {
     active = kernel::activeCodePage();

@@ -56,6 +56,6 @@ int runHost(int argc, char** argv) {
     std::atexit([] { kernel::shutdownMachine(); });
     int status = shellMain();
     kernel::shutdownMachine();
-    if (options.exitWithErrorLevel) return errorLevel & 0xFF;
+    if (options.exitWithErrorLevel) return shell.errorLevel & 0xFF;
     return status;
 }

@@ -1,6 +1,6 @@
 // External execution: a bare drive name changes the drive; otherwise the program is found
 // along PATH and started as a batch file or run through EXEC, its exit code kept in
-// errorLevel.
+// shell.errorLevel.
 #include "shell/external.h"
 
 #include <cerrno>
@@ -37,9 +37,13 @@ constexpr uint16_t EXEC_BUFFER_BYTES = FCB2_OFFSET + FCB_SIZE;
 static_assert(COMMAND_TAIL_LIMIT + 3 <= TAIL_SIZE);
 
 uint16_t execBufferSegment() {
-    static uint16_t segment = allocateDosMemory(bytesToParagraphs(EXEC_BUFFER_BYTES),
-                                                ALLOC_KEEP_STRATEGY);
-    return segment;
+    ProcessResources& process = shell.process;
+    if (!process.execBufferTried) {
+        process.execBufferTried = true;
+        process.execBufferSegment =
+            allocateDosMemory(bytesToParagraphs(EXEC_BUFFER_BYTES), ALLOC_KEEP_STRATEGY);
+    }
+    return process.execBufferSegment;
 }
 
 // A blank FCB: drive 0, an empty name and extension.
@@ -62,7 +66,6 @@ uint16_t parseFcb(uint16_t segment, uint16_t textOffset, uint16_t fcbOffset, boo
     return failed ? textOffset : registers.si;
 }
 
-char* foundProgram = nullptr;
 
 }  // namespace
 
@@ -77,13 +80,13 @@ uint16_t changeDrive(char letter) {
 }
 
 const char* findProgram(const char* name) {
-    heapFree(foundProgram);
-    foundProgram = nullptr;
+    heapFree(shell.foundProgram);
+    shell.foundProgram = nullptr;
     char* found = searchExecutable(name);
     if (found == nullptr) return nullptr;
-    foundProgram = resolvePath(found);
+    shell.foundProgram = resolvePath(found);
     heapFree(found);
-    return foundProgram;
+    return shell.foundProgram;
 }
 
 uint16_t childExitCode(uint16_t execResult) {
@@ -94,14 +97,14 @@ uint16_t childExitCode(uint16_t execResult) {
         // Ended by Ctrl-Break: a running batch file should ask whether to stop. At the prompt
         // nothing is left to stop, and a pending break would turn the next key typed into
         // Ctrl-C and lose it.
-        if (batchChain != nullptr) breakCount = 1;
+        if (shell.batch.chain != nullptr) shell.breakCount = 1;
         if (code == 0) code = 3;
     }
     return code;
 }
 
 uint16_t runProgram(const char* path, const char* arguments) {
-    cachedCountry = nullptr;
+    forgetCountryInfo();
     uint16_t segment = execBufferSegment();
     if (segment == 0) return 8;   // as DOS answers a load without memory
     size_t length = std::strlen(arguments);
@@ -138,7 +141,7 @@ void setErrorLevel(uint16_t code) {
         streamPrintf(standardError, "executing spawnl function: %s\n", std::strerror(errno));
         return;
     }
-    errorLevel = code;
+    shell.errorLevel = code;
 }
 
 uint16_t runExternalCommand(const char* name, const char* arguments) {
@@ -163,13 +166,13 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
         errorLineTooLong();
         return 1;
     }
-    if (!keepMessagesLoaded) freeStringsResource();
-    // This kernel offers no hand-over, so swapMode stays SWAP_UNAVAILABLE and every program
-    // runs here.
+    if (!shell.keepMessagesLoaded) freeStringsResource();
+    // This kernel offers no hand-over, so the swap mode stays SWAP_UNAVAILABLE and every
+    // program runs here.
 
     // While the program runs, Ctrl-Break ends it through the resident module's entry.
-    if (residentModuleSegment != 0)
-        dosSetVector(0x23, {residentModuleSegment, MODULE_BREAK_EXIT});
+    if (shell.residentModuleSegment != 0)
+        dosSetVector(0x23, {shell.residentModuleSegment, MODULE_BREAK_EXIT});
     uint16_t code = runProgram(path, arguments);
     installCtrlBreakHandler();
     envClearTrailer(0);

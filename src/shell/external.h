@@ -1,5 +1,5 @@
 // Running what is not an internal command: a drive change, a batch file, or a .COM or .EXE
-// program through DOS EXEC, whose exit code becomes errorLevel.
+// program through DOS EXEC, whose exit code becomes shell.errorLevel.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,10 @@ const char* findProgram(const char* name);
 uint16_t runProgram(const char* path, const char* arguments);
 
 // The exit code of the last child (4Dh), or execResult when that is a nonzero EXEC error.
-// A program ended by Ctrl-Break sets breakCount, and its code 0 becomes 3.
+// A program ended by Ctrl-Break sets shell.breakCount, and its code 0 becomes 3.
 uint16_t childExitCode(uint16_t execResult);
 
-// Stores code in errorLevel; FFFFh is reported on standard error instead.
+// Stores code in shell.errorLevel; FFFFh is reported on standard error instead.
 void setErrorLevel(uint16_t code);
 
 constexpr uint16_t COMMAND_TAIL_LIMIT = 125;

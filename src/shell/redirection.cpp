@@ -7,24 +7,8 @@
 #include "dos/near_strings.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
-
-int16_t savedStdin = -1;
-int16_t savedStdout = -1;
-int lineDepth = 0;
-
-namespace {
-
-uint16_t statePsp = 0;   // the shell process the slots and the depth belong to
-
-}  // namespace
-
-void adoptRedirectionState() {
-    if (statePsp == ownPsp()) return;
-    statePsp = ownPsp();
-    savedStdin = savedStdout = -1;
-    lineDepth = 0;
-}
 
 bool isRedirectionChar(char ch) { return ch == '<' || ch == '>' || ch == '|'; }
 
@@ -81,10 +65,10 @@ void restoreSlot(int16_t& slot, uint16_t handle) {
 }  // namespace
 
 void restoreStandardHandles() {
-    if (savedStdin < 0 && savedStdout < 0) return;
+    if (shell.redirection.savedStdin < 0 && shell.redirection.savedStdout < 0) return;
     streamFlush(standardOutput);
     streamFlush(standardError);
-    restoreSlot(savedStdin, 0);
-    restoreSlot(savedStdout, 1);
+    restoreSlot(shell.redirection.savedStdin, 0);
+    restoreSlot(shell.redirection.savedStdout, 1);
     initialiseStandardStreams();
 }
