@@ -31,10 +31,7 @@ bool isFieldEnd(char ch) {
 
 void setProgramTextSource(ProgramTextSource source) { textSource = source; }
 
-std::string programText(uint16_t id, std::initializer_list<std::string_view> fields) {
-    std::string format;
-    if (!textSource || !textSource(id, format))
-        format = "String #" + std::to_string(id) + "\n";
+std::string fillFields(std::string_view format, std::initializer_list<std::string_view> fields) {
     std::string text;
     auto field = fields.begin();
     for (size_t i = 0; i < format.size(); ++i) {
@@ -57,6 +54,13 @@ std::string programText(uint16_t id, std::initializer_list<std::string_view> fie
         text += ch;
     }
     return text;
+}
+
+std::string programText(uint16_t id, std::initializer_list<std::string_view> fields) {
+    std::string format;
+    if (!textSource || !textSource(id, format))
+        format = "String #" + std::to_string(id) + "\n";
+    return fillFields(format, fields);
 }
 
 void showText(uint16_t id, std::initializer_list<std::string_view> fields) {

@@ -18,6 +18,9 @@ void setProgramTextSource(ProgramTextSource source);
 // `fields` in order ("%%" is one '%'); "String #N" when the entry cannot be had.
 std::string programText(uint16_t id, std::initializer_list<std::string_view> fields = {});
 
+// A format's fields filled in as above, for a text fetched once and used often.
+std::string fillFields(std::string_view format, std::initializer_list<std::string_view> fields);
+
 // The entry on standard output / standard error, at once.
 void showText(uint16_t id, std::initializer_list<std::string_view> fields = {});
 void showErrorText(uint16_t id, std::initializer_list<std::string_view> fields = {});
