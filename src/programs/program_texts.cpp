@@ -56,11 +56,14 @@ std::string fillFields(std::string_view format, std::initializer_list<std::strin
     return text;
 }
 
-std::string programText(uint16_t id, std::initializer_list<std::string_view> fields) {
+std::string programFormat(uint16_t id) {
     std::string format;
-    if (!textSource || !textSource(id, format))
-        format = "String #" + std::to_string(id) + "\n";
-    return fillFields(format, fields);
+    if (!textSource || !textSource(id, format)) format = "String #" + std::to_string(id) + "\n";
+    return format;
+}
+
+std::string programText(uint16_t id, std::initializer_list<std::string_view> fields) {
+    return fillFields(programFormat(id), fields);
 }
 
 void showText(uint16_t id, std::initializer_list<std::string_view> fields) {

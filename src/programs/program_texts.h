@@ -18,7 +18,9 @@ void setProgramTextSource(ProgramTextSource source);
 // `fields` in order ("%%" is one '%'); "String #N" when the entry cannot be had.
 std::string programText(uint16_t id, std::initializer_list<std::string_view> fields = {});
 
-// A format's fields filled in as above, for a text fetched once and used often.
+// The entry as written, its fields unfilled ("String #N" when it cannot be had), and filling
+// them in as above: for a text fetched once and used often.
+std::string programFormat(uint16_t id);
 std::string fillFields(std::string_view format, std::initializer_list<std::string_view> fields);
 
 // The entry on standard output / standard error, at once.
