@@ -12,6 +12,7 @@
 #include "kernel/files/handles.h"
 #include "messages/messages.h"
 #include "shell/break.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -133,7 +134,10 @@ bool openBatchFile(BatchContext* context, OpenBatch& file) {
     int handle = dosOpen(context->name, OPEN_READ);
     if (handle < 0) {
         // A batch file that deleted itself on its last line ends quietly.
-        if (!context->atEnd || context->restart) errorBatchFileNotFound(context->name);
+        if (!context->atEnd || context->restart) {
+            errorBatchFileNotFound(context->name);
+            noteHostFailure(HOST_EXIT_NOT_FOUND);
+        }
         return false;
     }
     file.handle = uint16_t(handle);

@@ -63,10 +63,6 @@ uint16_t findLoadable(const char* program, const char* arguments, const char** p
         errorBadCommand(program);
         return LOAD_OPTION_REPORTED;
     }
-    if (std::strlen(arguments) > COMMAND_TAIL_LIMIT) {
-        errorLineTooLong();
-        return LOAD_OPTION_REPORTED;
-    }
     return LOAD_DONE;
 }
 

@@ -3,6 +3,7 @@
 #include "dos_call.h"
 
 #include <cstring>
+#include <string>
 
 #include "dos/library_state.h"
 #include "kernel/clock/clock.h"
@@ -12,6 +13,7 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
+#include "kernel/files/long_names.h"
 #include "kernel/process/process.h"
 
 namespace {
@@ -136,6 +138,15 @@ uint16_t dosRemoveDirectory(const char* path) { return noted(kernel::removeDirec
 uint16_t dosChangeDirectory(const char* path) { return noted(kernel::changeDirectory(path)); }
 uint16_t dosTrueName(const char* path, char* result) {
     return noted(kernel::canonicalName(path, result));
+}
+
+uint16_t dosLongPathName(const char* path, char* result, size_t size) {
+    std::string name;
+    uint16_t error = noted(kernel::longPathName(path, name));
+    if (error != 0) return error;
+    if (name.size() >= size) return noted(kernel::ERROR_PATH_NOT_FOUND);
+    std::memcpy(result, name.c_str(), name.size() + 1);
+    return 0;
 }
 
 uint16_t dosFindFirst(const char* pattern, uint16_t attributes, FindData& data) {

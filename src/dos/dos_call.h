@@ -66,6 +66,8 @@ uint16_t dosRemoveDirectory(const char* path);                                  
 uint16_t dosChangeDirectory(const char* path);                                    // 3Bh
 // 60h: `result` gets the canonical name (128 bytes at most with its NUL).
 uint16_t dosTrueName(const char* path, char* result);
+// 7160h CL=2: the path with each existing component's host name; `result` holds `size` bytes.
+uint16_t dosLongPathName(const char* path, char* result, size_t size);
 
 // Directory search (4Eh/4Fh). The record is the DTA as DOS lays it out.
 #pragma pack(push, 1)

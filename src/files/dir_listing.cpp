@@ -1,9 +1,13 @@
 // DIR's listing of one directory: the entries that pass the attribute filter, in DOS order or
 // sorted in batches held in a DOS memory block, in the long, wide or bare form, the
 // per-directory totals, and with /S the subdirectories after them.
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
@@ -19,6 +23,7 @@ namespace {
 constexpr uint8_t DIRECTORY_BIT = 0x10;
 constexpr uint16_t SORT_BLOCK_PARAGRAPHS = 4096;   // 64 KB
 constexpr uint16_t WIDE_COLUMNS = 5;
+constexpr size_t LONG_PATH_SIZE = 261;   // a long path with its NUL
 
 struct SortBatch {
     uint16_t* order = nullptr;   // entry numbers, on the heap
@@ -38,6 +43,20 @@ bool isDots(const char* name) {
 void lowerCase(char* text) {
     for (; *text; ++text)
         if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
+}
+
+// The host name of an entry DOS shows under an alias, into `name`; false when it has none.
+bool aliasedHostName(const FindData& entry, char* name, size_t size) {
+    if (isDots(entry.name) || shell.dirListing.listedDirectory == nullptr) return false;
+    char path[DIR_WORKING_PATH_SIZE + 16];
+    std::snprintf(path, sizeof path, "%s%s", shell.dirListing.listedDirectory, entry.name);
+    char full[LONG_PATH_SIZE];
+    if (dosLongPathName(path, full, sizeof full) != 0) return false;
+    const char* last = std::strrchr(full, '\\');
+    last = last != nullptr ? last + 1 : full;
+    if (strcasecmp(last, entry.name) == 0 || std::strlen(last) >= size) return false;
+    std::strcpy(name, last);
+    return true;
 }
 
 uint16_t printLongEntry(const FindData& entry) {
@@ -68,7 +87,11 @@ uint16_t printLongEntry(const FindData& entry) {
         errorOutOfMemory();
         return 4;
     }
-    streamPrintf(standardOutput, " %s %s\n", date, time);
+    char hostName[LONG_PATH_SIZE];
+    if (aliasedHostName(entry, hostName, sizeof hostName))
+        streamPrintf(standardOutput, " %s %s %s\n", date, time, hostName);
+    else
+        streamPrintf(standardOutput, " %s %s\n", date, time);
     heapFree(date);
     heapFree(time);
     return pageLine();

@@ -12,6 +12,7 @@
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
 #include "messages/messages.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -77,17 +78,15 @@ uint16_t checkBreak(uint16_t mode) {
     if (shell.breakCount == 0) return 0;
     if (!asks) {
         shell.breakCount = 0;
+        noteHostFailure(HOST_EXIT_BREAK);
         return 1;
     }
     PromptAnswer answer = askTerminateBatch();
     shell.breakCount = 0;
-    switch (answer) {
-        case PromptAnswer::No: return 0;
-        case PromptAnswer::Yes: return 1;
-        default:
-            shell.abortAllBatches = 1;
-            return 1;
-    }
+    if (answer == PromptAnswer::No) return 0;
+    noteHostFailure(HOST_EXIT_BREAK);
+    if (answer != PromptAnswer::Yes) shell.abortAllBatches = 1;
+    return 1;
 }
 
 void ctrlBreakHandler(kernel::Registers& registers) {

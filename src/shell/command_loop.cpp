@@ -20,6 +20,7 @@
 #include "shell/commands.h"
 #include "shell/execute_line.h"
 #include "shell/expand.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -59,6 +60,7 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
                     return 0;
                 }
                 shell.lineFromKeyboard = 1;
+                clearHostFailure();   // at the prompt, the host's code is the last line's
                 readCommandLine(buffer, LINE_BUFFER_SIZE - 1);
                 line = buffer;
                 shell.traceCount = 0;   // single-stepping ends at the keyboard

@@ -165,7 +165,7 @@ uint16_t dispatchCommand(const char* stage) {
         shell.currentHelpMessage = entry->help;
         const char* options = skipDelimiters(arguments);
         if (options[0] == '/' && options[1] == '?') {
-            printMessage(entry->help);
+            printHelpText(entry->help);
             return 0;
         }
         return entry->handler(arguments);

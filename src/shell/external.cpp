@@ -4,6 +4,7 @@
 #include "shell/external.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "batch/batch.h"
@@ -21,6 +22,7 @@
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/break.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -67,6 +69,18 @@ uint16_t parseFcb(uint16_t segment, uint16_t textOffset, uint16_t fcbOffset, boo
 }
 
 
+// CMDLINE = the program's path and its arguments, for a program whose line a tail cannot hold.
+bool storeLongCommandLine(const char* path, const char* arguments) {
+    size_t size = std::strlen(path) + std::strlen(arguments) + 2;
+    char* whole = static_cast<char*>(heapAllocate(size));
+    if (whole == nullptr) return false;
+    bool blank = *arguments == ' ' || *arguments == '\t';
+    std::snprintf(whole, size, "%s%s%s", path, blank ? "" : " ", arguments);
+    bool stored = setEnvVariable(LONG_COMMAND_LINE_VARIABLE, whole) == 0;
+    heapFree(whole);
+    return stored;
+}
+
 }  // namespace
 
 uint16_t changeDrive(char letter) {
@@ -99,6 +113,7 @@ uint16_t childExitCode(uint16_t execResult) {
         // Ctrl-C and lose it.
         if (shell.batch.chain != nullptr) shell.breakCount = 1;
         if (code == 0) code = 3;
+        noteHostFailure(HOST_EXIT_BREAK);
     }
     return code;
 }
@@ -108,11 +123,19 @@ uint16_t runProgram(const char* path, const char* arguments) {
     uint16_t segment = execBufferSegment();
     if (segment == 0) return 8;   // as DOS answers a load without memory
     size_t length = std::strlen(arguments);
-    if (length > COMMAND_TAIL_LIMIT) length = COMMAND_TAIL_LIMIT;
-    kernel::writeByte(segment, TAIL_OFFSET, uint8_t(length));
-    farFromNear({segment, TAIL_OFFSET + 1}, arguments, uint16_t(length));
-    kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 1 + length), '\r');
-    kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 2 + length), 0);
+    bool longLine = length > COMMAND_TAIL_LIMIT;
+    if (longLine) {
+        // Too long for a tail: the tail says 127 and holds what fits, CMDLINE the whole line.
+        if (!storeLongCommandLine(path, arguments)) return 8;
+        kernel::writeByte(segment, TAIL_OFFSET, LONG_TAIL_LENGTH);
+        farFromNear({segment, TAIL_OFFSET + 1}, arguments, LONG_TAIL_LENGTH - 1);
+        kernel::writeByte(segment, uint16_t(TAIL_OFFSET + LONG_TAIL_LENGTH), '\r');
+    } else {
+        kernel::writeByte(segment, TAIL_OFFSET, uint8_t(length));
+        farFromNear({segment, TAIL_OFFSET + 1}, arguments, uint16_t(length));
+        kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 1 + length), '\r');
+        kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 2 + length), 0);
+    }
 
     blankFcb(segment, FCB1_OFFSET);
     blankFcb(segment, FCB2_OFFSET);
@@ -131,6 +154,7 @@ uint16_t runProgram(const char* path, const char* arguments) {
     parkContext();
     uint16_t result = kernel::execProgram(path, parameters);
     restoreContext();
+    if (longLine) setEnvVariable(LONG_COMMAND_LINE_VARIABLE, nullptr);
     // The program may have read ahead of the shell on handle 0.
     streamDiscardInput(standardInput);
     return childExitCode(result);
@@ -150,20 +174,19 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
         return changeDrive(name[0]);
     if (hasWildcards(name)) {
         errorBadCommand(name);
+        noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
     const char* path = findProgram(name);
     if (path == nullptr) {
         errorBadCommand(name);
+        noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
     if (hasExtension(path, "BAT")) return startBatchFile(path, name, arguments);
     if (!hasExtension(path, "EXE") && !hasExtension(path, "COM")) {
         errorBadCommand(name);
-        return 1;
-    }
-    if (std::strlen(arguments) > COMMAND_TAIL_LIMIT) {
-        errorLineTooLong();
+        noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
     if (!shell.keepMessagesLoaded) freeStringsResource();

@@ -33,11 +33,18 @@ int parseRedirections(char* line, char** inputName, char** outputName, OutputMod
                 ++read;
             }
             while (*read != '\0' && isDelimiter(*read)) ++read;
+            // A quoted part may hold blanks and operators (a long host name); quotes go.
             const char* start = read;
             while (*read != '\0' && !isDelimiter(*read) && *read != '<' && *read != '>' &&
-                   *read != '|')
+                   *read != '|') {
+                if (*read == '"') {
+                    ++read;
+                    while (*read != '\0' && *read != '"') ++read;
+                    if (*read == '\0') break;
+                }
                 ++read;
-            char* name = copyPrefix(start, size_t(read - start));
+            }
+            char* name = copyUnquoted(start, read);
             if (name == nullptr) {
                 *write = '\0';
                 errorOutOfMemory();

@@ -25,6 +25,7 @@
 #include "kernel/files/drives.h"
 #include "kernel/files/files.h"
 #include "kernel/process/exec.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 

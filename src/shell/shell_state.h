@@ -18,6 +18,7 @@ struct BatchContext;
 // Start-up's own options and what its exit handler needs.
 struct StartupOptions {
     uint16_t optionError = 0;
+    uint16_t helpAsked = 0;         // /? (an option error that is no refusal)
     uint16_t skipStartupFile = 0;   // /D
     uint16_t failAll = 0;           // /F
     uint16_t lowLoad = 0;           // /LOW, accepted only
@@ -122,6 +123,7 @@ struct Shell {
     uint16_t echoOn = 1;              // batch lines are echoed before they run
     uint16_t traceCount = 0;          // nonzero: each command needs a Yes before it runs
     uint16_t errorLevel = 0;          // exit code of the last external program
+    int hostFailure = 0;              // what the host's exit code reports (host_exit.h), 0: none
     uint16_t exitRequested = 0;       // EXIT was given; never cleared
     uint16_t mayExit = 0;             // the shell may end (0 for a permanent shell)
     uint16_t lineFromKeyboard = 0;    // this turn's line was typed, not read from a batch file

@@ -26,6 +26,8 @@
 #include "shell/break.h"
 #include "shell/command_loop.h"
 #include "shell/commands.h"
+#include "shell/external.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -81,6 +83,7 @@ int16_t becomePermanent(const char* name, int polarity, const char* argument) {
 
 int16_t showShellHelp(const char*, int, const char*) {
     shell.startup.options.optionError = 1;
+    shell.startup.options.helpAsked = 1;
     return OPTION_ACCEPTED;
 }
 
@@ -125,6 +128,24 @@ void takePositionalWord(char* word, PositionalState& state) {
     } else {
         state.pathGiven = true;
     }
+}
+
+// A command line longer than a tail holds: the tail's length says 127 and CMDLINE holds the
+// whole line behind the program's name. Returns a heap copy of the shell's part, or nullptr
+// for an ordinary tail. CMDLINE is the parent's message to this start only, so it goes.
+char* takeLongCommandLine() {
+    if (kernel::readByte(ownPsp(), kernel::PSP_COMMAND_TAIL) != LONG_TAIL_LENGTH) return nullptr;
+    uint16_t environment = envResolve(0);
+    uint16_t offset = envFindEntry(environment, LONG_COMMAND_LINE_VARIABLE);
+    if (offset == ENV_NOT_FOUND) return nullptr;
+    char* whole = envGetValueCopy(environment, LONG_COMMAND_LINE_VARIABLE);
+    envDeleteEntry(environment, offset);
+    if (whole == nullptr) return nullptr;
+    char* rest = wordEnd(whole);
+    if (*rest == ' ' || *rest == '\t') ++rest;
+    char* tail = heapDuplicate(rest);
+    heapFree(whole);
+    return tail;
 }
 
 // Reads the command line; returns the start of the /C or /K command text, or nullptr.
@@ -289,21 +310,32 @@ uint16_t startShell() {
     }
     envClearTrailer(0);
 
-    uint16_t tailLength = kernel::readByte(psp, kernel::PSP_COMMAND_TAIL);
-    if (tailLength > TAIL_LENGTH_LIMIT) {
-        errorCorruptCommandLine();
-        tailLength = 0;
-    }
-    char* tail = static_cast<char*>(heapAllocate(tailLength + 1u));
+    char* tail = takeLongCommandLine();
     if (tail == nullptr) {
-        errorOutOfMemory();
-        return 4;
+        uint16_t tailLength = kernel::readByte(psp, kernel::PSP_COMMAND_TAIL);
+        if (tailLength > TAIL_LENGTH_LIMIT) {
+            errorCorruptCommandLine();
+            tailLength = 0;
+        }
+        tail = static_cast<char*>(heapAllocate(tailLength + 1u));
+        if (tail == nullptr) {
+            errorOutOfMemory();
+            return 4;
+        }
+        nearFromFar(tail, {psp, uint16_t(kernel::PSP_COMMAND_TAIL + 1)}, tailLength);
+        tail[tailLength] = '\0';
     }
-    nearFromFar(tail, {psp, uint16_t(kernel::PSP_COMMAND_TAIL + 1)}, tailLength);
-    tail[tailLength] = '\0';
 
     shell.mayExit = 1;
     char* command = readShellCommandLine(tail);
+    if (command != nullptr && std::strlen(command) >= COMMAND_BUFFER_SIZE) {
+        // Cut short, the command would run as something else; nothing runs, and the shell
+        // ends rather than reading commands from its input.
+        errorLineTooLong();
+        noteHostFailure(HOST_EXIT_REFUSED);
+        heapFree(tail);
+        return 1;
+    }
 
     if (shell.shellPath == nullptr) {
         streamPrintf(standardOutput, "%s\n", NO_SHELL_PATH_TEXT);
@@ -329,7 +361,8 @@ uint16_t startShell() {
     if (options.lSize != 0) errorSwitchLNotImplemented();
     if (options.uSize != 0) errorSwitchUNotImplemented();
     bool showBanner = shell.traceCount == 0;
-    if (options.optionError) printMessage(MSG_SHELL_HELP);
+    if (options.optionError) printHelpText(MSG_SHELL_HELP);
+    if (options.optionError && !options.helpAsked) noteHostFailure(HOST_EXIT_REFUSED);
     if ((options.optionError || shell.exitRequested) && shell.mayExit == 1) {
         heapFree(tail);
         return 7;

@@ -126,6 +126,9 @@ void putCursorPosition(OutputBuffer& out) {
     putSequence(out, "\x1b[%u;%uH", screen.row + 1u, screen.column + 1u);
 }
 
+// --output=utf8: host outputs that are not terminals get UTF-8 too, in place of the DOS bytes.
+bool utf8Output = false;
+
 }  // namespace
 
 void initialiseScreen() {
@@ -144,6 +147,8 @@ void initialiseScreen() {
     recordCursor();
 }
 
+void setUtf8Output(bool on) { utf8Output = on; }
+
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     checkResize();
     int fd = screenFdFor(hostFd);
@@ -156,7 +161,8 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t ch = text[i];
         if (!translate) {
-            putByte(out, ch);
+            if (ch >= 0x80 && utf8Output) putUtf8(out, codePageToUnicode(ch));
+            else putByte(out, ch);
         }
         if (screen.escape) {
             // An escape sequence for the terminal passes through and takes no room.

@@ -105,7 +105,7 @@ TEST_F(Dispatch, WhatMayFollowACommandName) {
 TEST_F(Dispatch, HelpOptionShowsTheHelpTextInsteadOfRunning) {
     for (const char* line : {"VER /?", "VER/?", "REM ,/?"}) {
         Output output = run(line);
-        EXPECT_EQ(output.out.find("Kelvash"), std::string::npos) << line;   // no banner: VER did not run
+        EXPECT_EQ(output.out.find("Kelvash 0"), std::string::npos) << line;   // no banner: VER did not run
         EXPECT_FALSE(output.out.empty()) << line;
         EXPECT_EQ(output.err, "") << line;
     }

@@ -213,7 +213,7 @@ TEST_F(Messages, FetchesTextsOfTheBuiltCatalogue) {
         {65535, "String #65535\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(fetched(c.id), c.text) << "message " << c.id;
-    EXPECT_EQ(fetched(192).rfind("Starts a new copy of the Norvane command shell.\n", 0), 0u);
+    EXPECT_EQ(fetched(192).rfind("Starts a new copy of the Kelvash command shell.\n", 0), 0u);
     std::string contact = fetched(90);
     size_t line = contact.find("Please inform the maintainer of Kelvash at:\n");
     ASSERT_NE(line, std::string::npos);
