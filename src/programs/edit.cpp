@@ -364,6 +364,7 @@ bool saveFile(Editor& e, const std::string& name) {
     std::string data = savedText(e.text);
     uint16_t handle = 0;
     uint16_t error = createFile(name.c_str(), 0, handle);
+    bool created = error == DOS_OK;
     size_t start = 0;
     while (!error && start < data.size()) {
         uint16_t count = uint16_t(std::min<size_t>(data.size() - start, 0x8000)), done = 0;
@@ -372,7 +373,7 @@ bool saveFile(Editor& e, const std::string& name) {
         if (!error && done != count) error = ERROR_HANDLE_DISK_FULL;
         start += done;
     }
-    if (handle && closeHandle(handle) != DOS_OK && !error) error = ERROR_WRITE_FAULT;
+    if (created && closeHandle(handle) != DOS_OK && !error) error = ERROR_WRITE_FAULT;
     if (error) {
         askChoice(e, screenText(MSG_EDIT_CANNOT_SAVE, {upcased(name)}), "\r");
         return false;
