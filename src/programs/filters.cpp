@@ -36,6 +36,7 @@ constexpr FilterProgram FILTER_PROGRAMS[] = {
     {"MEM.COM", FilterId::Mem, runMem},
     {"SUBST.COM", FilterId::Subst, runSubst},
     {"LABEL.COM", FilterId::Label, runLabel},
+    {"EDIT.COM", FilterId::Edit, runEdit},
 };
 
 constexpr std::array<uint8_t, 9> programBytes(FilterId id) {

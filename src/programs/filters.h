@@ -10,7 +10,7 @@
 namespace kernel {
 
 enum class FilterId : uint8_t { Sort = 1, More = 2, Find = 3, Choice, Xcopy, Move, Attrib, Fc,
-                                Deltree, Tree, Mem, Subst, Label };
+                                Deltree, Tree, Mem, Subst, Label, Edit };
 
 // The programs call INT FILTER_SERVICE_VECTOR with AH = FILTER_SERVICE_MARK and AL = the
 // filter's number; AL comes back as the exit code they end with.

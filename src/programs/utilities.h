@@ -1,5 +1,5 @@
 // The DOS utilities of Z: beside the filters (CHOICE, XCOPY, MOVE, ATTRIB, FC, DELTREE, TREE,
-// MEM, SUBST, LABEL): each runs over the program's own handles with the command tail's text
+// MEM, SUBST, LABEL, EDIT): each runs over the program's own handles with the command tail's text
 // as its arguments and returns its exit code.
 #pragma once
 
@@ -18,5 +18,6 @@ uint8_t runTree(std::string_view arguments);
 uint8_t runMem(std::string_view arguments);
 uint8_t runSubst(std::string_view arguments);
 uint8_t runLabel(std::string_view arguments);
+uint8_t runEdit(std::string_view arguments);
 
 }  // namespace kernel
