@@ -5,6 +5,7 @@
 
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/country/country.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/files/files.h"
@@ -57,6 +58,7 @@ const char* bootMachine(const MachineConfig& config) {
 }
 
 void shutdownMachine() {
+    flushConsoleOutput();
     restoreConsole();
     std::fflush(nullptr);
 }

@@ -21,6 +21,7 @@
 #include "dos/swap_mode.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/process/exec.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -92,6 +93,7 @@ void applyState(const GlobalDosState& state) {
     streamFlush(standardOutput);
     streamFlush(standardError);
     std::fflush(nullptr);
+    kernel::flushConsoleOutput();
     GlobalDosState state = captureState();
     hostWriteAll(reportPipe, &state, sizeof state);
     close(reportPipe);
@@ -125,6 +127,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     streamFlush(standardOutput);
     streamFlush(standardError);
     std::fflush(nullptr);
+    kernel::flushConsoleOutput();   // or the copy would write it a second time
     int fds[2];
     if (pipe(fds) != 0) return 8;
     pid_t child = fork();

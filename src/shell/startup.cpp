@@ -17,6 +17,7 @@
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "files/paths.h"
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/process/process.h"
 #include "messages/messages.h"
@@ -212,6 +213,7 @@ void runPermanentStartup() {
 }
 
 void sleepMilliseconds(long milliseconds) {
+    kernel::flushConsoleOutput();
     timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     nanosleep(&delay, nullptr);
 }
@@ -286,6 +288,7 @@ uint16_t startShell() {
     std::atexit(shellExitHandler);
     kernel::writeWord(psp, kernel::PSP_PARENT, psp);
 
+    initialiseStandardStreams();   // line-buffered on a device, buffered on a file
     installCtrlBreakHandler();
     static FarPointer failStub = kernel::installNativeHandler(failAllCriticalErrors);
     dosSetVector(0x24, failStub);

@@ -8,6 +8,7 @@
 
 #include "base/host_io.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/console/terminal.h"
 #include "kernel/country/country.h"
 #include "kernel/memory/address_space.h"
@@ -34,7 +35,7 @@ constexpr uint16_t CONTROL_GLYPHS[32] = {
 };
 constexpr uint16_t DELETE_GLYPH = 0x2302;
 
-// Output gathered for one write.
+// Output gathered for one call, then queued for the host.
 struct OutputBuffer {
     char bytes[1024];
     size_t used = 0;
@@ -42,7 +43,7 @@ struct OutputBuffer {
 };
 
 void flush(OutputBuffer& out) {
-    hostWriteAll(out.fd, out.bytes, out.used);
+    queueConsoleOutput(out.fd, out.bytes, out.used);
     out.used = 0;
 }
 

@@ -3,6 +3,7 @@
 // natively as a pseudo-process with its own PSP and environment copy.
 #include "kernel/process/exec.h"
 
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
@@ -67,7 +68,9 @@ uint16_t execProgram(const char* path, const ExecParameters& parameters) {
     setCurrentPsp(child.psp);
     setDta({child.psp, PSP_COMMAND_TAIL});
     Registers registers = child.start;
+    flushConsoleOutput();
     runCpu(registers);
+    flushConsoleOutput();   // a program's output is out when it ends
     if (!run->ended) {
         // The run came back without the program ending (a stray return to a sentinel).
         setCurrentPsp(child.psp);

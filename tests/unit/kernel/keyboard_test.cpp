@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/console/terminal.h"
 #include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
@@ -141,6 +142,7 @@ struct ConsoleTest : KernelMachineTest {
         ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string screenBytes() {
+        flushConsoleOutput();
         std::string text;
         int fd = open(errorPath.c_str(), O_RDONLY);
         char buffer[4096];
