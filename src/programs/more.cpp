@@ -36,11 +36,18 @@ bool paging() {
            keyboardIsTerminal() && screenIsTerminal();
 }
 
-// Writes the text in pages of rows-1 screen lines; long lines wrap at `columns`.
-void showPaged(std::string_view data, FilterOutput& out) {
-    uint16_t rows = screenRows() > 1 ? screenRows() : 25;
-    uint16_t columns = screenColumns() ? screenColumns() : 80;
+// Where the page stands between blocks of the input.
+struct Page {
+    uint16_t rows, columns;
     uint16_t lines = 0, column = 0;
+};
+
+// Writes a block of the text in pages of rows-1 screen lines; long lines wrap at `columns`.
+// False when the reader asked to stop (Ctrl-C, or the keyboard's input ended).
+bool showPaged(std::string_view data, Page& page, FilterOutput& out) {
+    const uint16_t rows = page.rows, columns = page.columns;
+    uint16_t& lines = page.lines;
+    uint16_t& column = page.column;
     size_t start = 0;
     for (size_t i = 0; i < data.size(); ++i) {
         char ch = data[i];
@@ -67,10 +74,11 @@ void showPaged(std::string_view data, FilterOutput& out) {
         put(out, "\r");
         put(out, std::string(MORE_PROMPT.size(), ' '));
         put(out, "\r");
-        if (key == 0 && keyboardInputEnded()) break;
-        if ((key & 0xFF) == KEY_CTRL_C) return;
+        if (key == 0 && keyboardInputEnded()) return false;
+        if ((key & 0xFF) == KEY_CTRL_C) return false;
     }
     put(out, data.substr(start));
+    return true;
 }
 
 }  // namespace
@@ -86,13 +94,21 @@ uint8_t runMore(std::string_view arguments) {
         if (!file.empty()) return failure("Too many parameters", word.text);
         file = word.text;
     }
-    std::string data;
-    if (!readInput("MORE", file, data)) return 1;
-
+    LineReader reader;
+    if (!openLineReader("MORE", file, reader)) return 1;
     FilterOutput out;
-    if (paging()) showPaged(data, out);
-    else put(out, data);
+    Page page{screenRows() > 1 ? screenRows() : uint16_t(25),
+              screenColumns() ? screenColumns() : uint16_t(80)};
+    bool paged = paging();
+    std::string_view block;
+    uint16_t error = DOS_OK;
+    while (nextLineBlock(reader, block, error)) {
+        if (paged && !showPaged(block, page, out)) break;
+        if (!paged) put(out, block);
+    }
+    closeLineReader(reader);
     flush(out);
+    if (error) return failure("Cannot read the input", upcased(file));
     return 0;
 }
 

@@ -145,12 +145,51 @@ void initialiseScreen() {
     recordCursor();
 }
 
+namespace {
+
+// The cursor model after `text` written unchanged to a place that is not a terminal.
+void followUntranslated(const uint8_t* text, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t ch = text[i];
+        if (screen.escape) {
+            if (screen.escape == 1) screen.escape = ch == '[' ? 2 : 0;
+            else if (ch >= 0x40 && ch <= 0x7E) screen.escape = 0;
+            continue;
+        }
+        switch (ch) {
+        case '\r': screen.column = 0; continue;
+        case '\n': lineFeed(); continue;
+        case '\b':
+            if (screen.column > 0) --screen.column;
+            continue;
+        case '\a': continue;
+        case '\t': {
+            uint16_t next = uint16_t((screen.column / 8 + 1) * 8);
+            screen.column = next >= screen.columns ? uint16_t(screen.columns - 1) : next;
+            continue;
+        }
+        default: advance(nullptr);
+        }
+    }
+}
+
+}  // namespace
+
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     checkResize();
     int fd = screenFdFor(hostFd);
     bool translate = hostIsTerminal(fd);
     // The model follows the screen: on a terminal what reaches a terminal, otherwise all of it.
     bool track = translate || !screen.terminal;
+    if (!translate) {
+        // The bytes go out as they are.
+        queueConsoleOutput(fd, text, length);
+        if (track) {
+            followUntranslated(text, length);
+            recordCursor();
+        }
+        return;
+    }
     OutputBuffer out;
     out.fd = fd;
     OutputBuffer* wrap = translate ? &out : nullptr;
