@@ -107,6 +107,12 @@ bool reserveBytes(ByteBuffer& buffer, size_t capacity) {
     return true;
 }
 
+void releaseBytes(ByteBuffer& buffer) {
+    std::free(buffer.data);
+    buffer.data = nullptr;
+    buffer.size = buffer.capacity = 0;
+}
+
 bool openLineReader(std::string_view filter, const std::string& file, LineReader& reader) {
     reader.handle = 0;
     reader.ownsHandle = false;

@@ -36,6 +36,8 @@ struct ByteBuffer {
 };
 // Makes room for at least `capacity` bytes; false (the buffer unchanged) when there is none.
 bool reserveBytes(ByteBuffer& buffer, size_t capacity);
+// Gives the buffer's memory back; it is empty afterwards.
+void releaseBytes(ByteBuffer& buffer);
 
 // An input read a block of whole lines at a time, in memory about one read piece (more only
 // for a line longer than that).

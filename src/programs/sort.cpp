@@ -3,9 +3,11 @@
 // alike keep their input order. Input beyond the memory budget is sorted in runs kept in
 // unnamed host temporary files and merged, so memory stays bounded whatever the input's size.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +184,26 @@ int openTemporaryFile() {
 
 enum class SortFailure { None, Memory, TemporaryFile, TemporaryWrite, Input };
 
+// Writes all `bytes` of the pieces, going on after short writes; false on an error.
+bool writeGathered(int fd, iovec* pieces, size_t count, size_t bytes) {
+    while (bytes > 0) {
+        ssize_t done = writev(fd, pieces, int(count));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes -= size_t(done);
+        while (count > 0 && size_t(done) >= pieces->iov_len) {
+            done -= ssize_t(pieces->iov_len);
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + done;
+            pieces->iov_len -= size_t(done);
+        }
+    }
+    return true;
+}
+
 // Writes the sorted run into a new temporary file, one line and LF each, and empties the run.
 SortFailure spillRun(const Collation& collation, Run& run, ByteBuffer& runFiles) {
     sortRun(collation, run);
@@ -190,29 +212,21 @@ SortFailure spillRun(const Collation& collation, Run& run, ByteBuffer& runFiles)
     if (fd < 0) return SortFailure::TemporaryFile;
     std::memcpy(runFiles.data + runFiles.size, &fd, sizeof fd);
     runFiles.size += sizeof fd;
-    // The sorted lines go out gathered in large pieces.
-    constexpr size_t PIECE = 1 << 20;
-    ByteBuffer piece;
-    if (!reserveBytes(piece, PIECE)) return SortFailure::Memory;
-    for (size_t i = 0; i < run.count; ++i) {
-        std::string_view line = run.line(run.lines()[i]);
-        if (piece.size + line.size() + 1 > PIECE) {
-            if (hostWriteAll(fd, piece.data, piece.size).done != piece.size)
-                return SortFailure::TemporaryWrite;
-            piece.size = 0;
+    // Gathered writes straight from the run's text: spilling happens when memory is short,
+    // so it takes none.
+    static char lineEnd = '\n';
+    constexpr size_t BATCH = 512;
+    iovec pieces[2 * BATCH];
+    for (size_t first = 0; first < run.count; first += BATCH) {
+        size_t count = std::min(BATCH, run.count - first), bytes = 0;
+        for (size_t i = 0; i < count; ++i) {
+            std::string_view line = run.line(run.lines()[first + i]);
+            pieces[2 * i] = {const_cast<char*>(line.data()), line.size()};
+            pieces[2 * i + 1] = {&lineEnd, 1};
+            bytes += line.size() + 1;
         }
-        if (line.size() + 1 > PIECE) {
-            if (hostWriteAll(fd, line.data(), line.size()).done != line.size() ||
-                hostWriteAll(fd, "\n", 1).done != 1)
-                return SortFailure::TemporaryWrite;
-            continue;
-        }
-        std::memcpy(piece.data + piece.size, line.data(), line.size());
-        piece.data[piece.size + line.size()] = '\n';
-        piece.size += line.size() + 1;
+        if (!writeGathered(fd, pieces, 2 * count, bytes)) return SortFailure::TemporaryWrite;
     }
-    if (hostWriteAll(fd, piece.data, piece.size).done != piece.size)
-        return SortFailure::TemporaryWrite;
     run.text.size = run.records.size = run.count = 0;
     return SortFailure::None;
 }
@@ -334,6 +348,9 @@ SortFailure sortInput(const Collation& collation, LineReader& reader, size_t bud
         }
     } else if (failure == SortFailure::None) {
         if (run.count > 0) failure = spillRun(collation, run, runFiles);
+        releaseBytes(run.text);   // the merge's read pieces get the room
+        releaseBytes(run.records);
+        releaseBytes(reader.buffer);
         if (failure == SortFailure::None)
             failure = mergeRuns(collation, reinterpret_cast<const int*>(runFiles.data),
                                 runFiles.size / sizeof(int), out);

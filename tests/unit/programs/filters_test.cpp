@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../kernel/machine_fixture.h"
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
@@ -181,6 +182,7 @@ TEST_F(FiltersTest, SortOutOfHostMemorySpillsAndGoesOn) {
     auto checkedRun = [&] {
         std::string output;
         uint8_t code = runWith(sortWithLittleMemory, "C:\\IN", output);
+        flushConsoleOutput();
         std::fprintf(stderr, "code %d, %zu of %zu bytes\n", code, output.size(), expected.size());
         return code == 0 && output == expected ? 0 : 1;
     };
