@@ -5,12 +5,18 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
+# Every test once; the tmux tests (label "terminal") wait for a real terminal to draw, and on a
+# loaded machine one may miss its moment, so they alone get one more run (a real fault fails both).
+run_suite() {
+  local dir=$1 timeout=$2
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout "$timeout" -LE terminal
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout "$timeout" -L terminal \
+    --repeat until-pass:2
+}
+
 "$top/scripts/build.sh" "$top/build"
-# The tmux tests wait for a real terminal to draw; on a loaded machine one may miss its moment, so
-# a failing test gets one more run (a real fault fails both).
-ctest --test-dir "$top/build" -j"$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
+run_suite "$top/build" 600
 
 "$top/scripts/build.sh" "$top/build-sanitize" -DKELVASH_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$top/build-sanitize" -j"$jobs" --output-on-failure --timeout 900 \
-    --repeat until-pass:2
+  run_suite "$top/build-sanitize" 900

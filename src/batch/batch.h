@@ -22,7 +22,7 @@ struct BatchContext {
     int32_t position = 0;              // byte offset of the next line while the file is closed
     int32_t lineNumber = 0;            // number of the last line read (1 for the first)
     int16_t shift = 0;                 // SHIFT offset; FOR: the current set word, from 1
-    uint16_t savedEcho = 0;            // echoOn when the context was created
+    uint16_t savedEcho = 0;            // shell.echoOn when the context was created
     uint16_t fileOpen = 0;             // the current read opened the file and closes it
     uint16_t restart = 0;              // the next read starts at the beginning of the file
     uint16_t argc = 0;                 // number of words in args
@@ -31,8 +31,6 @@ struct BatchContext {
 };
 
 constexpr size_t BATCH_LINE_SIZE = 256;
-
-extern BatchContext* batchChain;
 
 // 0 started, 1 failed (message printed). Chaining replaces the head context (CALL's empty
 // context is the one replaced); FOR contexts at the head end first.

@@ -12,7 +12,6 @@
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
-BatchContext* batchChain = nullptr;
 
 void clearBatchContext(BatchContext* context) {
     *context = BatchContext{};
@@ -44,26 +43,26 @@ BatchContext* pushBatchContext() {
         return nullptr;
     }
     clearBatchContext(context);
-    context->savedEcho = echoOn;
-    context->next = batchChain;
-    batchChain = context;
+    context->savedEcho = shell.echoOn;
+    context->next = shell.batch.chain;
+    shell.batch.chain = context;
     return context;
 }
 
 void popBatchContext() {
-    if (BatchContext* context = batchChain) {
+    if (BatchContext* context = shell.batch.chain) {
         if (context->label != nullptr)
             errorLabelNotFound(context->name != nullptr ? context->name : "", context->label);
         releaseBatchContext(context);
-        echoOn = context->savedEcho;
-        batchChain = context->next;
+        shell.echoOn = context->savedEcho;
+        shell.batch.chain = context->next;
         heapFree(context);
     }
-    if (batchChain == nullptr) checkBreak(BREAK_BATCH_DONE);
+    if (shell.batch.chain == nullptr) checkBreak(BREAK_BATCH_DONE);
 }
 
 void discardBatchContext(BatchContext* context) {
-    for (BatchContext** link = &batchChain; *link != nullptr; link = &(*link)->next) {
+    for (BatchContext** link = &shell.batch.chain; *link != nullptr; link = &(*link)->next) {
         if (*link == context) {
             *link = context->next;
             releaseBatchContext(context);
@@ -74,7 +73,7 @@ void discardBatchContext(BatchContext* context) {
 }
 
 uint16_t setBatchArguments(const char* text) {
-    BatchContext* context = batchChain;
+    BatchContext* context = shell.batch.chain;
     int count = 0;
     ArgumentList words = splitArguments(text != nullptr ? text : "", count);
     if (words == nullptr) {
@@ -96,7 +95,7 @@ const char* batchParameter(const BatchContext* context, int n) {
 }
 
 BatchContext* innermostBatchFile() {
-    for (BatchContext* context = batchChain; context != nullptr; context = context->next)
+    for (BatchContext* context = shell.batch.chain; context != nullptr; context = context->next)
         if (context->forVariable == nullptr) return context;
     return nullptr;
 }
@@ -108,9 +107,10 @@ uint16_t startBatchFile(const char* path, const char* typedName, const char* arg
         return 1;
     }
     // A batch file started from a FOR iteration ends that loop (CALL keeps it).
-    while (batchChain != nullptr && batchChain->forVariable != nullptr) popBatchContext();
+    while (shell.batch.chain != nullptr && shell.batch.chain->forVariable != nullptr)
+        popBatchContext();
 
-    if (BatchContext* context = batchChain) {
+    if (BatchContext* context = shell.batch.chain) {
         // Chaining: the running batch file is replaced and never resumed.
         BatchContext* next = context->next;
         uint16_t savedEcho = context->savedEcho;
@@ -122,7 +122,7 @@ uint16_t startBatchFile(const char* path, const char* typedName, const char* arg
         heapFree(absolute);
         return 1;
     }
-    BatchContext* context = batchChain;
+    BatchContext* context = shell.batch.chain;
     context->name = absolute;
     context->typedName = heapDuplicate(typedName != nullptr ? typedName : "");
     if (context->typedName == nullptr) {

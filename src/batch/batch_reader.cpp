@@ -12,46 +12,30 @@
 #include "kernel/files/handles.h"
 #include "messages/messages.h"
 #include "shell/break.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
 
 constexpr int CONTROL_Z = 0x1A;
-constexpr size_t WINDOW_SIZE = 4096;   // more than a line, so that a line needs one fill at most
-constexpr size_t WINDOW_COUNT = 2;     // a batch file and the one it calls
-
-// Bytes of a batch file from `start` on. Kept from one open to the next only when both opens
-// gave the same stamp; otherwise it serves the open that filled it and is then stale.
-struct Window {
-    bool stamped = false;          // `stamp` says what file state the bytes belong to
-    kernel::FileStamp stamp;
-    int32_t start = 0;
-    uint32_t length = 0;           // 0: nothing read yet
-    bool reachesEnd = false;       // the fill ended early: the file ends at start + length
-    uint64_t lastUse = 0;
-    uint8_t bytes[WINDOW_SIZE];
-};
-
-Window windows[WINDOW_COUNT];
-uint64_t windowUses = 0;
 
 // The batch file while one read is in progress.
 struct OpenBatch {
     uint16_t handle = 0;
     int32_t hostOffset = 0;    // where the handle stands: 0 when opened, then after each fill
-    Window* window = nullptr;
+    BatchWindow* window = nullptr;
 };
 
 // The window whose bytes this open may use: one filled under the same stamp, else the least
 // recently used one, emptied.
-Window* windowFor(uint16_t handle) {
+BatchWindow* windowFor(uint16_t handle) {
     kernel::FileStamp stamp;
     bool stamped = kernel::openedFileStamp(handle, stamp);
-    Window* chosen = &windows[0];
-    for (Window& window : windows) {
+    BatchWindow* chosen = &shell.batch.windows[0];
+    for (BatchWindow& window : shell.batch.windows) {
         if (stamped && window.stamped && window.length > 0 && window.stamp == stamp) {
-            window.lastUse = ++windowUses;
+            window.lastUse = ++shell.batch.windowUses;
             return &window;
         }
         if (window.lastUse < chosen->lastUse) chosen = &window;
@@ -60,7 +44,7 @@ Window* windowFor(uint16_t handle) {
     chosen->stamp = stamp;
     chosen->length = 0;
     chosen->reachesEnd = false;
-    chosen->lastUse = ++windowUses;
+    chosen->lastUse = ++shell.batch.windowUses;
     return chosen;
 }
 
@@ -74,7 +58,7 @@ bool moveTo(OpenBatch& file, int32_t offset) {
 }
 
 // The window holds the byte at `offset`, or knows that the file ends before it.
-bool covers(const Window& window, int32_t offset) {
+bool covers(const BatchWindow& window, int32_t offset) {
     if (window.length == 0 || offset < window.start) return false;
     return uint32_t(offset - window.start) < window.length || (window.stamped && window.reachesEnd);
 }
@@ -83,16 +67,16 @@ bool covers(const Window& window, int32_t offset) {
 // as the stream of a runtime would read them: a window at a time, moving the handle only when
 // the offset is not where it stands.
 int byteAt(OpenBatch& file, int32_t offset) {
-    Window& window = *file.window;
+    BatchWindow& window = *file.window;
     if (!covers(window, offset)) {
         window.length = 0;
         uint16_t done = 0;
         if (!moveTo(file, offset) ||
-            dosRead(file.handle, window.bytes, uint16_t(WINDOW_SIZE), done) != 0 || done == 0)
+            dosRead(file.handle, window.bytes, uint16_t(BATCH_WINDOW_SIZE), done) != 0 || done == 0)
             return -1;
         window.start = offset;
         window.length = done;
-        window.reachesEnd = done < WINDOW_SIZE;
+        window.reachesEnd = done < BATCH_WINDOW_SIZE;
         file.hostOffset = offset + done;
     }
     uint32_t into = uint32_t(offset - window.start);
@@ -150,7 +134,10 @@ bool openBatchFile(BatchContext* context, OpenBatch& file) {
     int handle = dosOpen(context->name, OPEN_READ);
     if (handle < 0) {
         // A batch file that deleted itself on its last line ends quietly.
-        if (!context->atEnd || context->restart) errorBatchFileNotFound(context->name);
+        if (!context->atEnd || context->restart) {
+            errorBatchFileNotFound(context->name);
+            noteHostFailure(HOST_EXIT_NOT_FOUND);
+        }
         return false;
     }
     file.handle = uint16_t(handle);
@@ -176,7 +163,7 @@ Found findNextLine(BatchContext* context, OpenBatch& file, char* buffer, size_t 
     for (;;) {
         ++context->lineNumber;
         // The terminate-batch question may wait while the file is changed: read it afresh.
-        bool mayAsk = breakCount != 0;
+        bool mayAsk = shell.breakCount != 0;
         uint16_t stop = checkBreak(BREAK_BATCH_LINE);
         if (mayAsk) file.window->length = 0;
         if (stop) {
@@ -207,7 +194,7 @@ Found findNextLine(BatchContext* context, OpenBatch& file, char* buffer, size_t 
             text = skipDelimiters(text + 1);
             echoOut = 0;
         } else {
-            echoOut = echoOn;
+            echoOut = shell.echoOn;
         }
         line = text;
         int after = byteAt(file, context->position);
@@ -224,12 +211,12 @@ Found findNextLine(BatchContext* context, OpenBatch& file, char* buffer, size_t 
 
 char* readBatchLine(uint16_t& echoOut, char* buffer, size_t size) {
     char* line = nullptr;
-    while (line == nullptr && batchChain != nullptr) {
-        BatchContext* context = batchChain;
+    while (line == nullptr && shell.batch.chain != nullptr) {
+        BatchContext* context = shell.batch.chain;
         if (context->forVariable != nullptr) {
             ForStep step = nextForLine(context, buffer);
             if (step == ForStep::Line) {
-                echoOut = echoOn;
+                echoOut = shell.echoOn;
                 line = buffer;
             } else if (step == ForStep::Abandoned) {
                 break;

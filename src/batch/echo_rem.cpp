@@ -23,10 +23,10 @@ uint16_t commandEcho(char* arguments) {
     }
     switch (parseOnOff(rest)) {
         case ONOFF_ON:
-            echoOn = 1;
+            shell.echoOn = 1;
             break;
         case ONOFF_OFF:
-            echoOn = 0;
+            shell.echoOn = 0;
             break;
         case ONOFF_OTHER:
             streamPuts(rest, standardOutput);
@@ -34,7 +34,7 @@ uint16_t commandEcho(char* arguments) {
             break;
         default:
             if (!separatorIsBlank) streamPutChar('\n', standardOutput);
-            else printMessage(MSG_ECHO_STATE, echoOn ? "on" : "off");
+            else printMessage(MSG_ECHO_STATE, shell.echoOn ? "on" : "off");
             break;
     }
     return 0;

@@ -5,12 +5,14 @@
 #include "dos/heap.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 uint16_t commandGoto(char* arguments) {
     // GOTO inside a FOR command ends the loop.
-    while (batchChain != nullptr && batchChain->forVariable != nullptr) popBatchContext();
-    if (batchChain == nullptr) return 1;
+    while (shell.batch.chain != nullptr && shell.batch.chain->forVariable != nullptr)
+        popBatchContext();
+    if (shell.batch.chain == nullptr) return 1;
     char* text = arguments;
     if (*text == ':') text = skipDelimiters(text + 1);
     if (*text == '\0') {
@@ -24,19 +26,19 @@ uint16_t commandGoto(char* arguments) {
         errorOutOfMemory();
         return 1;
     }
-    heapFree(batchChain->label);
-    batchChain->label = label;
-    batchChain->restart = 1;
+    heapFree(shell.batch.chain->label);
+    shell.batch.chain->label = label;
+    shell.batch.chain->restart = 1;
     return 0;
 }
 
 uint16_t commandShift(char* arguments) {
-    if (batchChain == nullptr) return 1;
+    if (shell.batch.chain == nullptr) return 1;
     char* text = arguments;
     if (matchKeyword(text, "down", 4) && *text == '\0') {
-        if (batchChain->shift > 0) --batchChain->shift;
+        if (shell.batch.chain->shift > 0) --shell.batch.chain->shift;
     } else {
-        ++batchChain->shift;
+        ++shell.batch.chain->shift;
     }
     return 0;
 }

@@ -56,7 +56,7 @@ bool errorLevelCondition(char* text, bool& holds, char*& command) {
     unsigned value = 0;
     char* p = text;
     for (; !isDelimiterOrEnd(*p); ++p) value = value * 10 + (static_cast<unsigned char>(*p) - 48);
-    holds = static_cast<int16_t>(errorLevel) >= static_cast<int>(value & 0xFF);
+    holds = static_cast<int16_t>(shell.errorLevel) >= static_cast<int>(value & 0xFF);
     command = p;
     return true;
 }

@@ -37,7 +37,7 @@ uint16_t commandChcp(char* arguments) {
         errorSyntax(text);
         return 1;
     }
-    cachedCountry = nullptr;
+    forgetCountryInfo();
     if (dosSetCodePage(codePage) != 0) {
         errorCodePageChange();
         return 1;

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "shell/commands.h"
 #include "shell/redirection.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
@@ -22,7 +23,6 @@ void fillSlot(int16_t& slot, uint16_t handle) {
 }  // namespace
 
 uint16_t commandCtty(char* arguments) {
-    adoptRedirectionState();
     char* name = arguments ? skipDelimiters(arguments) : nullptr;
     if (name != nullptr) trimTrailingDelimiters(name);
     if (name == nullptr || *name == '\0') {
@@ -53,15 +53,15 @@ uint16_t commandCtty(char* arguments) {
             bool errorMoved = dosForceDuplicate(handle, 2) == 0;
             uint16_t copy = 0;
             bool copied = dosDuplicate(handle, copy) == 0;
-            fillSlot(savedStdin, handle);
-            if (copied) fillSlot(savedStdout, copy);
+            fillSlot(shell.redirection.savedStdin, handle);
+            if (copied) fillSlot(shell.redirection.savedStdout, copy);
             initialiseStandardStreams();
             if (!errorMoved || !copied) {
                 errorTerminalChange(reported);
             } else {
                 status = 0;
             }
-            if (lineDepth == 0) restoreStandardHandles();
+            if (shell.redirection.lineDepth == 0) restoreStandardHandles();
         }
     }
     heapFree(shown);

@@ -8,6 +8,7 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/date_country.h"
 #include "text/date_time.h"
 
@@ -15,11 +16,10 @@ namespace {
 
 constexpr int ANSWER_SIZE = 40;   // 39 characters and the NUL
 
-uint16_t askSuppressed = 0;       // the running command's /D or /T
 
 constexpr OptionRow SUPPRESS_OPTIONS[] = {
-    booleanOption('D', askSuppressed),
-    booleanOption('T', askSuppressed),
+    booleanOption('D', shell.switches.dateAskSuppressed),
+    booleanOption('T', shell.switches.dateAskSuppressed),
 };
 
 // Reads the user's answer into buffer, without its line end. False on Ctrl-Break. The end of
@@ -75,7 +75,7 @@ constexpr ClockCommand TIME_COMMAND = {currentTimeText, MSG_CURRENT_TIME, askTim
                                        parseAndSetTime, errorInvalidTime};
 
 uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
-    askSuppressed = 0;
+    shell.switches.dateAskSuppressed = 0;
     dateTimeCountry();   // loads the country information
     char* text = arguments;
     int16_t status = skipLeadingOptions(&text, SUPPRESS_OPTIONS);
@@ -91,7 +91,7 @@ uint16_t runClockCommand(const ClockCommand& command, char* arguments) {
     }
     for (;;) {
         if (text == nullptr) {
-            if (askSuppressed) return 0;
+            if (shell.switches.dateAskSuppressed) return 0;
             command.askQuestion();
             if (!readAnswer(answer)) return 1;
             text = answer;

@@ -3,6 +3,6 @@
 #include "shell/shell_state.h"
 
 uint16_t commandExit(char* arguments) {
-    exitRequested = 1;
+    shell.exitRequested = 1;
     return 0;
 }

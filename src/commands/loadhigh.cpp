@@ -25,12 +25,10 @@ namespace {
 // failed before the program started.
 constexpr uint16_t EXIT_CODE_UNSET = 0xFFFF;
 
-char* regionText = nullptr;   // /L
-uint16_t singleBlockOption = 0;   // /S
 
 constexpr OptionRow LOADHIGH_OPTIONS[] = {
-    stringOption('L', regionText),
-    booleanOption('S', singleBlockOption),
+    stringOption('L', shell.switches.loadRegions),
+    booleanOption('S', shell.switches.loadSingleBlock),
 };
 
 // The command line after the options: *program becomes a heap copy of the program word and
@@ -42,11 +40,13 @@ uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char**
     OptionTable options = loadFix ? OptionTable{} : OptionTable{LOADHIGH_OPTIONS};
     if (skipLeadingOptions(&text, options) != OPTION_ACCEPTED)
         return LOAD_OPTION_REPORTED;
-    state.singleBlock = singleBlockOption;
+    const CommandSwitches& switches = shell.switches;
+    state.singleBlock = switches.loadSingleBlock;
     text = text != nullptr ? skipDelimiters(text) : nullptr;
     bool empty = text == nullptr || *text == '\0';
-    if (regionText != nullptr && !applyRegionList(state, regionText)) empty = true;
-    if (empty || (singleBlockOption && regionText == nullptr)) return LOAD_SYNTAX;
+    if (switches.loadRegions != nullptr && !applyRegionList(state, switches.loadRegions))
+        empty = true;
+    if (empty || (switches.loadSingleBlock && switches.loadRegions == nullptr)) return LOAD_SYNTAX;
     char* end = wordEnd(text);
     *program = copyUnquoted(text, end);
     if (*program == nullptr) return LOAD_NO_MEMORY;
@@ -63,28 +63,24 @@ uint16_t findLoadable(const char* program, const char* arguments, const char** p
         errorBadCommand(program);
         return LOAD_OPTION_REPORTED;
     }
-    if (std::strlen(arguments) > COMMAND_TAIL_LIMIT) {
-        errorLineTooLong();
-        return LOAD_OPTION_REPORTED;
-    }
     return LOAD_DONE;
 }
 
-// Runs the program. Its exit code, or the error of an EXEC that failed, becomes errorLevel as
+// Runs the program. Its exit code, or the error of an EXEC that failed, becomes shell.errorLevel as
 // for any program; only the failure to start it is the command's own status.
 uint16_t runWithExitCode(const char* path, const char* arguments) {
     // Parking the context would free its block after the blocking, and the program could
     // then be loaded into it.
-    uint16_t parking = parkContextDuringExec;
-    parkContextDuringExec = 0;
+    uint16_t parking = shell.context.parkDuringExec;
+    shell.context.parkDuringExec = 0;
     uint16_t previous = kernel::lastExitCode();
     kernel::setLastExitCode(EXIT_CODE_UNSET);
-    if (residentModuleSegment != 0)
-        dosSetVector(0x23, {residentModuleSegment, MODULE_BREAK_EXIT});
+    if (shell.residentModuleSegment != 0)
+        dosSetVector(0x23, {shell.residentModuleSegment, MODULE_BREAK_EXIT});
     uint16_t result = runProgram(path, arguments);
     installCtrlBreakHandler();
     envClearTrailer(0);
-    parkContextDuringExec = parking;
+    shell.context.parkDuringExec = parking;
     bool started = kernel::lastExitCode() != EXIT_CODE_UNSET;
     if (!started) kernel::setLastExitCode(previous);
     setErrorLevel(result);
@@ -106,13 +102,14 @@ void reportStatus(uint16_t status) {
 }  // namespace
 
 uint16_t runSteeredProgram(char* arguments, bool loadFix) {
+    CommandSwitches& switches = shell.switches;
     uint16_t savedLink = getUpperMemoryLink();
     uint16_t savedStrategy = getAllocationStrategy();
 
     LoadState state;
-    heapFree(regionText);
-    regionText = nullptr;
-    singleBlockOption = 0;
+    heapFree(switches.loadRegions);
+    switches.loadRegions = nullptr;
+    switches.loadSingleBlock = 0;
     char* program = nullptr;
     const char* programArguments = "";
     const char* path = nullptr;
@@ -131,8 +128,8 @@ uint16_t runSteeredProgram(char* arguments, bool loadFix) {
     heapFree(state.blocked.segments);
     heapFree(state.regions);
     heapFree(program);
-    heapFree(regionText);
-    regionText = nullptr;
+    heapFree(switches.loadRegions);
+    switches.loadRegions = nullptr;
     setUpperMemoryLink(savedLink);
     setAllocationStrategy(savedStrategy);
 

@@ -8,14 +8,13 @@
 #include "options/options.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 
 namespace {
 
 constexpr int16_t SET_SIZE_SHOWN = 2;     // /I ends the scan after its line
 constexpr size_t SET_PROMPT_BUFFER = 256;
 
-uint16_t setPrompt = 0;     // /P
-uint16_t setKeepCase = 0;   // /C
 
 int16_t showEnvironmentSize(const char*, int, const char*) {
     uint16_t segment = currentEnvironment();
@@ -25,8 +24,8 @@ int16_t showEnvironmentSize(const char*, int, const char*) {
 }
 
 constexpr OptionRow SET_OPTIONS[] = {
-    booleanOption('C', setKeepCase),
-    booleanOption('P', setPrompt),
+    booleanOption('C', shell.switches.setKeepCase),
+    booleanOption('P', shell.switches.setPrompt),
     actionOption('I', showEnvironmentSize),
 };
 
@@ -40,8 +39,9 @@ bool isBlankValue(const char* value) {
 }  // namespace
 
 uint16_t commandSet(char* arguments) {
-    setPrompt = 0;
-    setKeepCase = 0;
+    CommandSwitches& switches = shell.switches;
+    switches.setPrompt = 0;
+    switches.setKeepCase = 0;
     char* text = arguments;
     if (skipLeadingOptions(&text, SET_OPTIONS) != OPTION_ACCEPTED) return 1;
 
@@ -55,7 +55,7 @@ uint16_t commandSet(char* arguments) {
     }
 
     char* answer = nullptr;
-    if (setPrompt) {
+    if (switches.setPrompt) {
         streamPuts(value, standardOutput);
         streamFlush(standardOutput);
         answer = static_cast<char*>(heapAllocate(SET_PROMPT_BUFFER));
@@ -74,7 +74,8 @@ uint16_t commandSet(char* arguments) {
             answer[--length] = '\0';
         value = answer;
     }
-    int status = setEnvVariableCased(setKeepCase != 0, text, isBlankValue(value) ? nullptr : value);
+    int status = setEnvVariableCased(switches.setKeepCase != 0, text,
+                                     isBlankValue(value) ? nullptr : value);
     heapFree(answer);
     return uint16_t(status);
 }

@@ -5,33 +5,32 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "text/splitters.h"
 
 namespace {
 
-uint16_t showDosVersion = 0;      // /R
-uint16_t showWarranty = 0;        // /W
-uint16_t showRedistribution = 0;  // /D
-uint16_t showContributors = 0;    // /C
 
 constexpr OptionRow VER_OPTIONS[] = {
-    booleanOption('R', showDosVersion),
-    booleanOption('W', showWarranty),
-    booleanOption('D', showRedistribution),
-    booleanOption('C', showContributors),
+    booleanOption('R', shell.switches.verDosVersion),
+    booleanOption('W', shell.switches.verWarranty),
+    booleanOption('D', shell.switches.verRedistribution),
+    booleanOption('C', shell.switches.verContributors),
 };
 
 }  // namespace
 
 uint16_t commandVer(char* arguments) {
+    CommandSwitches& switches = shell.switches;
     printBanner();
-    showDosVersion = showWarranty = showRedistribution = showContributors = 0;
+    switches.verDosVersion = switches.verWarranty = 0;
+    switches.verRedistribution = switches.verContributors = 0;
     int argumentCount = 0;
     int optionCount = 0;
     ArgumentList list = scanCommandArguments(arguments, VER_OPTIONS, argumentCount, optionCount);
     if (list == nullptr) return 1;
-    if (showDosVersion) {
+    if (switches.verDosVersion) {
         DosVersion version = dosVersion();
         printMessage(MSG_DOS_VERSION, unsigned(version.major), unsigned(version.minor));
         if (version.oem == kernel::OWN_KERNEL_OEM_ID) {
@@ -42,9 +41,9 @@ uint16_t commandVer(char* arguments) {
                              int(version.revisionBl));   // kernel version
         }
     }
-    if (showWarranty) printMessage(MSG_NO_WARRANTY);
-    if (showRedistribution) printMessage(MSG_REDISTRIBUTION);
-    if (showContributors) printMessage(MSG_CONTRIBUTORS);
+    if (switches.verWarranty) printMessage(MSG_NO_WARRANTY);
+    if (switches.verRedistribution) printMessage(MSG_REDISTRIBUTION);
+    if (switches.verContributors) printMessage(MSG_CONTRIBUTORS);
     freeArgumentList(list);
     return 0;
 }

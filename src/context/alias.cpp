@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
@@ -33,11 +34,11 @@ bool isValidAliasName(const char* name) {
 }  // namespace
 
 uint16_t findAlias(const char* name) {
-    if (contextSegment == 0 || name == nullptr) return ENV_NOT_FOUND;
+    if (shell.context.segment == 0 || name == nullptr) return ENV_NOT_FOUND;
     char* upper = heapDuplicate(name);
     if (upper == nullptr) return ENV_NOT_FOUND;
     upcaseFileName(upper);
-    uint16_t offset = envFindEntry(contextSegment, upper);
+    uint16_t offset = envFindEntry(shell.context.segment, upper);
     heapFree(upper);
     return offset;
 }
@@ -46,15 +47,15 @@ const char* findAliasDefinition(const char* name) {
     uint16_t offset = findAlias(name);
     if (offset == ENV_NOT_FOUND) return nullptr;
     return reinterpret_cast<const char*>(
-        kernel::hostAddress(contextSegment, uint16_t(offset + std::strlen(name) + 1)));
+        kernel::hostAddress(shell.context.segment, uint16_t(offset + std::strlen(name) + 1)));
 }
 
 uint16_t commandAlias(char* arguments) {
     char* text = arguments;
     if (skipLeadingOptions(&text, nullptr) != OPTION_ACCEPTED) return 1;
-    if (contextSegment == 0) return CONTEXT_MISSING;
+    if (shell.context.segment == 0) return CONTEXT_MISSING;
     if (*text == '\0') {
-        envForEach(contextSegment, listAlias, nullptr);
+        envForEach(shell.context.segment, listAlias, nullptr);
         return 0;
     }
     char* equals = std::strchr(text, '=');

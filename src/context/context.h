@@ -33,11 +33,6 @@ ContextTagState* contextTagState(uint8_t tag);
 // lastNumber - firstNumber when positive, else 0.
 uint16_t contextItemCount(uint8_t tag);
 
-// Segment of the context block; 0 when there is none.
-extern uint16_t contextSegment;
-// Park the block on the heap while a program runs (LOADHIGH and LOADFIX clear it for theirs).
-extern uint16_t parkContextDuringExec;
-
 // Status codes of the store.
 constexpr uint16_t CONTEXT_OK = 0;
 constexpr uint16_t CONTEXT_FAILED = 4;        // message 83 or 88 has been printed

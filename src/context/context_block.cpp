@@ -7,10 +7,11 @@
 #include "dos/environment.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "messages/messages.h"
+#include "shell/shell_state.h"
 #include "shell/startup.h"
 
-uint16_t parkContextDuringExec = 1;
 
 namespace {
 
@@ -24,9 +25,6 @@ constexpr uint16_t CONTEXT_POLICY = ENV_STARTUP_POLICY;   // last fit, upper mem
 constexpr int STATUS_NO_BLOCK = 4;
 constexpr int STATUS_NO_STATUS_ITEMS = 5;
 
-char* parkedCopy = nullptr;
-uint16_t parkedBytes = 0;
-
 // The status item's value: the low and high byte of (limit OR 8001h), neither of them 0.
 void statusValue(char* value, uint16_t limit) {
     uint16_t word = uint16_t(limit | 0x8001);
@@ -38,10 +36,10 @@ void statusValue(char* value, uint16_t limit) {
 }  // namespace
 
 uint16_t allocateContext(uint32_t bytes) {
-    uint16_t savedPolicy = environmentPolicy;
-    environmentPolicy = CONTEXT_POLICY;
+    uint16_t savedPolicy = dosLibrary.environmentPolicy;
+    dosLibrary.environmentPolicy = CONTEXT_POLICY;
     uint16_t segment = envAllocateBlock(bytes);
-    environmentPolicy = savedPolicy;
+    dosLibrary.environmentPolicy = savedPolicy;
     if (segment == 0) errorDosMemory();
     return segment;
 }
@@ -61,7 +59,7 @@ uint16_t createContextBlock() {
     }
     uint16_t segment = allocateContext(size);
     if (segment == 0) return STATUS_NO_BLOCK;
-    contextSegment = segment;
+    shell.context.segment = segment;
     for (uint8_t tag : STATUS_TAGS) {
         char value[3];
         statusValue(value, contextTagState(tag)->limit);
@@ -78,30 +76,33 @@ void createContext() {
     if (status != 0) abandonShell(status);
 }
 
-bool contextParked() { return parkedCopy != nullptr; }
+bool contextParked() { return shell.context.parkedCopy != nullptr; }
 
 void parkContext() {
-    if (contextSegment == 0 || parkContextDuringExec == 0 || parkedCopy != nullptr) return;
-    uint16_t bytes = dosBlockBytes(contextSegment);
+    ContextState& context = shell.context;
+    if (context.segment == 0 || context.parkDuringExec == 0 || context.parkedCopy != nullptr)
+        return;
+    uint16_t bytes = dosBlockBytes(context.segment);
     char* copy = static_cast<char*>(heapAllocate(bytes));
     if (copy == nullptr) return;   // the block stays where it is
-    nearFromFar(copy, {contextSegment, 0}, bytes);
-    releaseDosBlock(contextSegment);
-    parkedCopy = copy;
-    parkedBytes = bytes;
+    nearFromFar(copy, {context.segment, 0}, bytes);
+    releaseDosBlock(context.segment);
+    context.parkedCopy = copy;
+    context.parkedBytes = bytes;
 }
 
 void restoreContext() {
-    if (parkedCopy == nullptr) return;
-    uint16_t segment = allocateContext(parkedBytes);
+    ContextState& context = shell.context;
+    if (context.parkedCopy == nullptr) return;
+    uint16_t segment = allocateContext(context.parkedBytes);
     if (segment == 0) {
-        heapFree(parkedCopy);
-        parkedCopy = nullptr;
-        contextSegment = 0;
+        heapFree(context.parkedCopy);
+        context.parkedCopy = nullptr;
+        context.segment = 0;
         abandonShell(STATUS_NO_BLOCK);
     }
-    farFromNear({segment, 0}, parkedCopy, parkedBytes);
-    heapFree(parkedCopy);
-    parkedCopy = nullptr;
-    contextSegment = segment;
+    farFromNear({segment, 0}, context.parkedCopy, context.parkedBytes);
+    heapFree(context.parkedCopy);
+    context.parkedCopy = nullptr;
+    context.segment = segment;
 }

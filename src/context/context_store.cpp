@@ -11,20 +11,10 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
+#include "shell/shell_state.h"
 
-uint16_t contextSegment = 0;
 
 namespace {
-
-// One row per tag 2..7, in tag order: the limits are part of the block's size.
-ContextTagState tagStates[LAST_TAG - FIRST_TAG + 1] = {
-    {256, 0, 0, 0},     // TAG_HISTORY
-    {256, 0, 0, 0},     // TAG_DIRECTORY_STACK
-    {5, 0, 0, 0},       // TAG_BATCH_NESTING
-    {65535, 0, 0, 0},   // TAG_LAST_DIRECTORY
-    {65535, 0, 0, 0},   // TAG_SWAP_INFO
-    {1024, 0, 0, 0},    // TAG_ALIASES
-};
 
 uint16_t entryLength(uint16_t segment, uint16_t offset) {
     return uint16_t(farStrLen({segment, offset}) + 1);
@@ -87,8 +77,8 @@ uint16_t listItem(void* argument, uint16_t segment, uint16_t offset) {
 // contextSet on an existing block and a valid tag.
 uint16_t setEntry(ContextTagState* state, uint8_t tag, const char* name, const char* value) {
     int32_t need = value != nullptr ? int32_t(std::strlen(name) + std::strlen(value) + 2) : 0;
-    uint16_t existing = envFindEntry(contextSegment, name);
-    if (existing != ENV_NOT_FOUND) need -= entryLength(contextSegment, existing);
+    uint16_t existing = envFindEntry(shell.context.segment, name);
+    if (existing != ENV_NOT_FOUND) need -= entryLength(shell.context.segment, existing);
 
     if (need > 0) {
         if (tag == TAG_ALIASES && uint16_t(state->limit - state->current) < need) {
@@ -97,7 +87,7 @@ uint16_t setEntry(ContextTagState* state, uint8_t tag, const char* name, const c
         }
         // Rewriting an entry in place needs its growth to be strictly below the free bytes.
         int32_t wanted = existing != ENV_NOT_FOUND ? need + 1 : need;
-        while (envBytesFree(contextSegment) < wanted) {
+        while (envBytesFree(shell.context.segment) < wanted) {
             if (!evictOneItem()) {
                 errorContextOutOfMemory();
                 return CONTEXT_FAILED;
@@ -105,7 +95,7 @@ uint16_t setEntry(ContextTagState* state, uint8_t tag, const char* name, const c
         }
     }
 
-    uint16_t result = envSetVariable(contextSegment, name, value);
+    uint16_t result = envSetVariable(shell.context.segment, name, value);
     if (result == ENVSET_NO_ROOM) {
         errorContextOutOfMemory();
         return CONTEXT_FAILED;
@@ -121,7 +111,7 @@ uint16_t setEntry(ContextTagState* state, uint8_t tag, const char* name, const c
 
 ContextTagState* contextTagState(uint8_t tag) {
     if (tag < FIRST_TAG || tag > LAST_TAG) return nullptr;
-    return &tagStates[tag - FIRST_TAG];
+    return &shell.context.tags[tag - FIRST_TAG];
 }
 
 uint16_t contextItemCount(uint8_t tag) {
@@ -141,7 +131,7 @@ void contextItemName(char* buffer, uint8_t tag, uint16_t number) {
 
 uint16_t contextSet(uint8_t tag, const char* name, const char* value) {
     ContextTagState* state = contextTagState(tag);
-    if (contextSegment == 0 || state == nullptr) return CONTEXT_MISSING;
+    if (shell.context.segment == 0 || state == nullptr) return CONTEXT_MISSING;
     checkHeap();   // the block edits check the memory chain themselves
     uint16_t result = setEntry(state, tag, name, value);
     checkHeap();
@@ -162,30 +152,30 @@ uint16_t contextStore(uint8_t tag, uint16_t number, const char* value) {
 
 uint16_t contextFetch(bool remove, uint8_t tag, uint16_t number, char** copyOut) {
     ContextTagState* state = contextTagState(tag);
-    if (contextSegment == 0 || state == nullptr) return FETCH_ABSENT;
+    if (shell.context.segment == 0 || state == nullptr) return FETCH_ABSENT;
     char name[CONTEXT_NAME_SIZE];
     contextItemName(name, tag, number);
-    uint16_t offset = envFindEntry(contextSegment, name);
+    uint16_t offset = envFindEntry(shell.context.segment, name);
     if (offset == ENV_NOT_FOUND) return FETCH_ABSENT;
     if (copyOut != nullptr) {
-        char* copy = farStrDup({contextSegment, uint16_t(offset + std::strlen(name) + 1)});
+        char* copy = farStrDup({shell.context.segment, uint16_t(offset + std::strlen(name) + 1)});
         if (copy == nullptr) return FETCH_NO_MEMORY;
         *copyOut = copy;
     }
     if (remove) {
-        subtractCurrent(*state, entryLength(contextSegment, offset));
-        envDeleteEntry(contextSegment, offset);
+        subtractCurrent(*state, entryLength(shell.context.segment, offset));
+        envDeleteEntry(shell.context.segment, offset);
     }
     return FETCH_FOUND;
 }
 
 FarPointer contextItemAddress(uint8_t tag, uint16_t number) {
-    if (contextSegment == 0 || contextTagState(tag) == nullptr) return NULL_FAR_POINTER;
+    if (shell.context.segment == 0 || contextTagState(tag) == nullptr) return NULL_FAR_POINTER;
     char name[CONTEXT_NAME_SIZE];
     contextItemName(name, tag, number);
-    uint16_t offset = envFindEntry(contextSegment, name);
+    uint16_t offset = envFindEntry(shell.context.segment, name);
     if (offset == ENV_NOT_FOUND) return NULL_FAR_POINTER;
-    return {contextSegment, uint16_t(offset + std::strlen(name) + 1)};
+    return {shell.context.segment, uint16_t(offset + std::strlen(name) + 1)};
 }
 
 uint16_t contextRelative(uint8_t tag, int16_t relative) {
@@ -231,11 +221,12 @@ void contextClearTag(uint8_t tag) {
     ContextTagState* state = contextTagState(tag);
     if (state == nullptr) return;
     state->current = state->lastNumber = state->firstNumber = 0;
-    if (contextSegment == 0) return;
+    uint16_t segment = shell.context.segment;
+    if (segment == 0) return;
     uint16_t offset = 0;
-    while (kernel::readByte(contextSegment, offset) != 0) {
-        if (isNumberedItem(contextSegment, offset, tag)) envDeleteEntry(contextSegment, offset);
-        else offset = uint16_t(offset + entryLength(contextSegment, offset));
+    while (kernel::readByte(segment, offset) != 0) {
+        if (isNumberedItem(segment, offset, tag)) envDeleteEntry(segment, offset);
+        else offset = uint16_t(offset + entryLength(segment, offset));
     }
 }
 
@@ -243,21 +234,21 @@ void contextRenumber(uint8_t tag) {
     ContextTagState* state = contextTagState(tag);
     if (state == nullptr) return;
     state->lastNumber = state->firstNumber = 0;
-    if (contextSegment == 0) return;
-    for (uint16_t offset = 0; kernel::readByte(contextSegment, offset) != 0;
-         offset = uint16_t(offset + entryLength(contextSegment, offset))) {
-        if (!isNumberedItem(contextSegment, offset, tag)) continue;
+    if (shell.context.segment == 0) return;
+    for (uint16_t offset = 0; kernel::readByte(shell.context.segment, offset) != 0;
+         offset = uint16_t(offset + entryLength(shell.context.segment, offset))) {
+        if (!isNumberedItem(shell.context.segment, offset, tag)) continue;
         ++state->lastNumber;
         char digits[CONTEXT_NAME_SIZE];
         contextItemName(digits, tag, state->lastNumber);
-        farFromNear({contextSegment, uint16_t(offset + 1)}, digits + 1, 4);
+        farFromNear({shell.context.segment, uint16_t(offset + 1)}, digits + 1, 4);
     }
 }
 
 uint16_t contextList(uint8_t tag, uint16_t emptyMessage) {
-    if (contextSegment == 0) return CONTEXT_MISSING;
+    if (shell.context.segment == 0) return CONTEXT_MISSING;
     ListState list{tag, 0};
-    uint16_t result = envForEach(contextSegment, listItem, &list);
+    uint16_t result = envForEach(shell.context.segment, listItem, &list);
     if (result != 0) return result;
     if (list.count == 0) printMessage(emptyMessage);
     else printMessage(MSG_ITEMS_DISPLAYED, unsigned(list.count));

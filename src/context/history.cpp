@@ -8,6 +8,7 @@
 #include "input/prompt.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
@@ -44,7 +45,7 @@ uint16_t getHistoryEntry(int16_t relative, char* buffer, uint16_t size) {
 }
 
 void addHistoryEntry(const char* line) {
-    if (contextSegment == 0) return;
+    if (shell.context.segment == 0) return;
     contextPush(TAG_HISTORY, line);
 }
 

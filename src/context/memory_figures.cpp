@@ -4,6 +4,7 @@
 #include "context/context.h"
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ AreaFigures areaFigures(uint8_t tag) {
 
 ContextFigures contextFigures() {
     ContextFigures figures;
-    if (contextSegment == 0) return figures;
-    figures.blockBytes = dosBlockBytes(contextSegment);
-    figures.freeBytes = envBytesFree(contextSegment);
+    if (shell.context.segment == 0) return figures;
+    figures.blockBytes = dosBlockBytes(shell.context.segment);
+    figures.freeBytes = envBytesFree(shell.context.segment);
     figures.aliases = areaFigures(TAG_ALIASES);
     figures.history = areaFigures(TAG_HISTORY);
     figures.directoryStack = areaFigures(TAG_DIRECTORY_STACK);

@@ -8,13 +8,12 @@
 #include "base/ascii.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
 #include "kernel/country/country.h"
 
-CountryInfo* cachedCountry = nullptr;
 
 namespace {
 
-CountryInfo info;
 
 // The 6501h buffer: id, size, country, code page, then the 38h country block.
 struct ExtendedCountryBuffer {
@@ -70,9 +69,10 @@ void copyText(char* destination, const char* source, size_t n) {
 }  // namespace
 
 void loadCountryInfo() {
+    CountryInfo& info = dosLibrary.country;
     checkHeap();
     checkMemoryChain();
-    info = CountryInfo{};
+    dosLibrary.country = CountryInfo{};
 
     uint8_t buffer[COUNTRY_BUFFER_SIZE] = {};
     uint16_t country = kernel::currentCountry();
@@ -117,17 +117,19 @@ void loadCountryInfo() {
 }
 
 const CountryInfo& countryInfo() {
-    if (!info.loaded) loadCountryInfo();
-    return info;
+    if (!dosLibrary.country.loaded) loadCountryInfo();
+    return dosLibrary.country;
 }
 
 const CountryInfo& refreshCountryInfo() {
-    if (!cachedCountry) {
+    if (!dosLibrary.countryCurrent) {
         loadCountryInfo();
-        cachedCountry = &info;
+        dosLibrary.countryCurrent = true;
     }
-    return info;
+    return dosLibrary.country;
 }
+
+void forgetCountryInfo() { dosLibrary.countryCurrent = false; }
 
 uint8_t upcaseChar(uint8_t ch) {
     const CountryInfo& country = countryInfo();

@@ -35,14 +35,13 @@ struct CountryInfo {
     uint8_t loaded;
 };
 
-// 0 when the information must be read again (CHCP, installed commands and every external
-// program clear it).
-extern CountryInfo* cachedCountry;
-
 // The information, loaded on first use.
 const CountryInfo& countryInfo();
-// Reloads when cachedCountry is 0.
+// The information, read again first when it was forgotten since the last read.
 const CountryInfo& refreshCountryInfo();
+// The next refreshCountryInfo reads from DOS again (CHCP, installed commands and every
+// external program may have changed the country or code page).
+void forgetCountryInfo();
 // Zeroes and reads the whole record from DOS now.
 void loadCountryInfo();
 

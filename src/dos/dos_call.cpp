@@ -3,7 +3,9 @@
 #include "dos_call.h"
 
 #include <cstring>
+#include <string>
 
+#include "dos/library_state.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/country/country.h"
@@ -11,17 +13,15 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
+#include "kernel/files/long_names.h"
 #include "kernel/process/process.h"
-
-uint16_t dosLastError = 0;
 
 namespace {
 
-uint16_t ownPspSegment = 0;
 
 // Keeps a failure's code for later reports and hands it on.
 uint16_t noted(uint16_t error) {
-    if (error) dosLastError = error;
+    if (error) dosLibrary.lastError = error;
     return error;
 }
 
@@ -34,8 +34,8 @@ uint16_t dosCall(Registers& registers) {
 
 void multiplexCall(Registers& registers) { kernel::raiseInterrupt(0x2F, registers); }
 
-uint16_t ownPsp() { return ownPspSegment ? ownPspSegment : kernel::currentPsp(); }
-void setOwnPsp(uint16_t psp) { ownPspSegment = psp; }
+uint16_t ownPsp() { return dosLibrary.ownPsp ? dosLibrary.ownPsp : kernel::currentPsp(); }
+void setOwnPsp(uint16_t psp) { dosLibrary.ownPsp = psp; }
 
 int dosOpen(const char* path, unsigned mode, unsigned permissions) {
     uint8_t access = uint8_t(mode & OPEN_ACCESS);
@@ -140,6 +140,15 @@ uint16_t dosTrueName(const char* path, char* result) {
     return noted(kernel::canonicalName(path, result));
 }
 
+uint16_t dosLongPathName(const char* path, char* result, size_t size) {
+    std::string name;
+    uint16_t error = noted(kernel::longPathName(path, name));
+    if (error != 0) return error;
+    if (name.size() >= size) return noted(kernel::ERROR_PATH_NOT_FOUND);
+    std::memcpy(result, name.c_str(), name.size() + 1);
+    return 0;
+}
+
 uint16_t dosFindFirst(const char* pattern, uint16_t attributes, FindData& data) {
     return noted(kernel::findFirst(pattern, attributes, reinterpret_cast<uint8_t*>(&data)));
 }
@@ -191,24 +200,6 @@ DosVersion dosVersion() {
 }
 
 uint16_t dosExitCode() { return kernel::lastExitCode(); }
-
-DosDate dosGetDate() {
-    kernel::DosDateTime now = kernel::currentDateTime();
-    return {now.year, now.month, now.day, now.weekday};
-}
-
-bool dosSetDate(uint16_t year, uint8_t month, uint8_t day) {
-    return kernel::setDate(year, month, day);
-}
-
-DosTime dosGetTime() {
-    kernel::DosDateTime now = kernel::currentDateTime();
-    return {now.hour, now.minute, now.second, now.hundredths};
-}
-
-bool dosSetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
-    return kernel::setTime(hour, minute, second, hundredths);
-}
 
 uint16_t dosGetCodePage(uint16_t& active, uint16_t& system) {
     active = kernel::activeCodePage();

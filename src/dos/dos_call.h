@@ -1,6 +1,6 @@
 // The shell's calls into DOS: the register-level INT 21h entry and thin typed wrappers of the
 // services the shell relies on. Failures return DOS error codes (0 is success) and leave the
-// code in dosLastError for callers that report it later.
+// code in dosLibrary.lastError for callers that report it later.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,13 @@ uint16_t dosCall(Registers& registers);
 // INT 2Fh with the register set (the installable-command exchange); never fails by itself.
 void multiplexCall(Registers& registers);
 
-// The DOS error code of the last wrapper that failed.
-extern uint16_t dosLastError;
-
 // The shell's own PSP: the one whose environment word names the current environment.
 // The kernel's current PSP unless start-up (or a nested shell) set one.
 uint16_t ownPsp();
 void setOwnPsp(uint16_t psp);
 
 // Handle opens in the manner of the runtime's open(): access in the low bits, creation flags
-// above. The handle, or -1 with the error in dosLastError.
+// above. The handle, or -1 with the error in dosLibrary.lastError.
 constexpr unsigned OPEN_READ = 0x0000;
 constexpr unsigned OPEN_WRITE = 0x0001;
 constexpr unsigned OPEN_READ_WRITE = 0x0002;
@@ -69,6 +66,8 @@ uint16_t dosRemoveDirectory(const char* path);                                  
 uint16_t dosChangeDirectory(const char* path);                                    // 3Bh
 // 60h: `result` gets the canonical name (128 bytes at most with its NUL).
 uint16_t dosTrueName(const char* path, char* result);
+// 7160h CL=2: the path with each existing component's host name; `result` holds `size` bytes.
+uint16_t dosLongPathName(const char* path, char* result, size_t size);
 
 // Directory search (4Eh/4Fh). The record is the DTA as DOS lays it out.
 #pragma pack(push, 1)
@@ -108,13 +107,9 @@ struct DosVersion {
 DosVersion dosVersion();                                      // 30h
 uint16_t dosExitCode();                                       // 4Dh: AL code, AH kind
 
-// Date and time (2Ah-2Dh). Setting answers false when DOS rejects the value.
+// A date and a time as DOS gives them (2Ah, 2Ch).
 struct DosDate { uint16_t year; uint8_t month, day, weekday; };
 struct DosTime { uint8_t hour, minute, second, hundredths; };
-DosDate dosGetDate();
-bool dosSetDate(uint16_t year, uint8_t month, uint8_t day);
-DosTime dosGetTime();
-bool dosSetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
 
 // Code pages (6601h/6602h).
 uint16_t dosGetCodePage(uint16_t& active, uint16_t& system);

@@ -8,16 +8,12 @@
 
 #include "dos/dos_call.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/swap_mode.h"
 #include "kernel/console/console.h"
 #include "kernel/memory/arena.h"
 
-ShellEndHandler shellEndHandler = nullptr;
-
 namespace {
-
-// The chain check runs only when this drops to 0, so it never runs inside itself.
-int chainCheckNesting = 1;
 
 Registers callWith(uint16_t ax, uint16_t bx = 0, uint16_t es = 0) {
     Registers r;
@@ -32,7 +28,7 @@ void consoleText(const char* text) {
 }
 
 [[noreturn]] void endShell() {
-    if (shellEndHandler) shellEndHandler(DAMAGE_EXIT_CODE);
+    if (dosLibrary.shellEndHandler) dosLibrary.shellEndHandler(DAMAGE_EXIT_CODE);
     std::exit(DAMAGE_EXIT_CODE);
 }
 
@@ -171,7 +167,8 @@ uint16_t allocateSystemBlock(uint32_t bytes, uint16_t mode) {
 }
 
 uint16_t allocateShellBlock(uint32_t bytes, uint16_t mode) {
-    if (swapMode == SWAP_UNAVAILABLE) return allocateDosMemory(bytesToParagraphs(bytes), mode);
+    if (dosLibrary.swapMode == SWAP_UNAVAILABLE)
+        return allocateDosMemory(bytesToParagraphs(bytes), mode);
     return allocateSystemBlock(bytes, mode);
 }
 
@@ -212,8 +209,8 @@ uint16_t setUpperMemoryLink(uint16_t on) {
 }
 
 void checkMemoryChain() {
-    if (--chainCheckNesting == 0) walkMemoryChain(0, reportRunaway, nullptr);
-    ++chainCheckNesting;
+    if (--dosLibrary.chainCheckNesting == 0) walkMemoryChain(0, reportRunaway, nullptr);
+    ++dosLibrary.chainCheckNesting;
 }
 
 void checkHeap() {

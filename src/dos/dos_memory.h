@@ -59,5 +59,4 @@ void checkHeap();
 // How the shell ends after damage: the shell may install its own ending (which must not
 // return); by default exit() runs the exit handlers, the normal termination path here.
 constexpr int DAMAGE_EXIT_CODE = 124;
-using ShellEndHandler = void (*)(int exitCode);
-extern ShellEndHandler shellEndHandler;
+using ShellEndHandler = void (*)(int exitCode);   // dosLibrary.shellEndHandler

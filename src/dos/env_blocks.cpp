@@ -6,11 +6,12 @@
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
 
 namespace {
 
 uint16_t policyStrategy() {
-    switch (environmentPolicy & ENV_FIT_FIELD) {
+    switch (dosLibrary.environmentPolicy & ENV_FIT_FIELD) {
     case ENV_FIT_FIRST: return 0;
     case ENV_FIT_LAST: return 2;
     default: return 1;
@@ -26,7 +27,7 @@ uint16_t envAllocateBlock(uint32_t bytes) {
     uint16_t paragraphs = bytesToParagraphs(bytes);
     uint16_t strategy = policyStrategy();
     uint16_t segment = 0;
-    if (environmentPolicy & ENV_UPPER_MEMORY_FIRST)
+    if (dosLibrary.environmentPolicy & ENV_UPPER_MEMORY_FIRST)
         segment = allocateDosMemory(paragraphs, uint16_t(strategy | ALLOC_UPPER_ONLY));
     if (!segment) segment = allocateDosMemory(paragraphs, strategy);
     if (segment) writeEmptyEnvironment(segment);
@@ -85,7 +86,7 @@ uint16_t envSetSize(uint16_t segment, uint32_t bytes) {
     uint16_t current = envResolve(segment);
     uint32_t size = dosBlockBytes(current);
     if (bytes < size) {
-        if (!(environmentPolicy & ENV_ALLOW_TRUNCATE) && bytes < envBytesUsed(current))
+        if (!(dosLibrary.environmentPolicy & ENV_ALLOW_TRUNCATE) && bytes < envBytesUsed(current))
             bytes = envBytesUsed(current);
         resizeDosBlock(current, bytesToParagraphs(bytes));   // a refusal leaves it as it was
         checkMemoryChain();
@@ -102,7 +103,7 @@ uint16_t envSetSize(uint16_t segment, uint32_t bytes) {
         checkMemoryChain();
         return current;
     }
-    if (!(environmentPolicy & ENV_RELOCATE_ON_GROW)) return 0;
+    if (!(dosLibrary.environmentPolicy & ENV_RELOCATE_ON_GROW)) return 0;
     return envCopyBlock(segment, ENVCOPY_ALLOCATE | ENVCOPY_CONTENTS | ENVCOPY_FREE_SOURCE, bytes);
 }
 

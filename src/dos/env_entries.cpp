@@ -11,8 +11,6 @@
 #include "dos/heap.h"
 #include "kernel/process/process.h"
 
-uint16_t environmentPolicy = ENV_UPPER_MEMORY_FIRST;
-bool shellInitialising = true;
 
 namespace {
 

@@ -9,21 +9,20 @@
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/near_strings.h"
 #include "dos/stream.h"
 
 namespace {
 
-// Newest first; each successful lookup pushes the oldest out.
-constexpr int KEPT_RESULTS = 3;
-char* keptResults[KEPT_RESULTS] = {};
-
 EnvironmentReports environmentReports;
 
+// Each successful lookup pushes the oldest out.
 void keepResult(char* value) {
-    heapFree(keptResults[KEPT_RESULTS - 1]);
-    for (int i = KEPT_RESULTS - 1; i > 0; --i) keptResults[i] = keptResults[i - 1];
-    keptResults[0] = value;
+    char** kept = dosLibrary.keptLookups;
+    heapFree(kept[KEPT_LOOKUP_RESULTS - 1]);
+    for (int i = KEPT_LOOKUP_RESULTS - 1; i > 0; --i) kept[i] = kept[i - 1];
+    kept[0] = value;
 }
 
 uint16_t listEntry(void*, uint16_t segment, uint16_t offset) {
@@ -61,13 +60,13 @@ const char* getEnvVariable(const char* name) {
 void setEnvironmentReports(const EnvironmentReports& reports) { environmentReports = reports; }
 
 void forgetEnvLookups() {
-    for (char*& kept : keptResults) kept = nullptr;
+    for (char*& kept : dosLibrary.keptLookups) kept = nullptr;
 }
 
 int setEnvVariable(const char* name, const char* value) {
     switch (envSetVariable(0, name, value)) {
     case ENVSET_NO_ROOM:
-        if (!shellInitialising && environmentReports.full) environmentReports.full(name);
+        if (!dosLibrary.shellInitialising && environmentReports.full) environmentReports.full(name);
         return 4;
     case ENVSET_NO_ENVIRONMENT:
         if (environmentReports.missing) environmentReports.missing();
@@ -114,7 +113,7 @@ char* envTrailerPath() {
 }
 
 void envPrepareAtStartup(uint32_t requestedSize) {
-    environmentPolicy |= ENV_STARTUP_POLICY;
+    dosLibrary.environmentPolicy |= ENV_STARTUP_POLICY;
     if (requestedSize > 16 && requestedSize < 32767) {
         envSetSize(0, requestedSize);
     } else if (currentEnvironment() == 0) {

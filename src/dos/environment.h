@@ -14,7 +14,7 @@ constexpr uint16_t ENV_NO_EQUALS = 51;
 constexpr uint16_t ENV_NO_ENVIRONMENT = 53;
 constexpr uint16_t ENV_NOT_FOUND = 0xFFFF;   // envFindEntry
 
-// environmentPolicy bits.
+// dosLibrary.environmentPolicy bits.
 constexpr uint16_t ENV_ALLOW_TRUNCATE = 0x0001;
 constexpr uint16_t ENV_RELOCATE_ON_GROW = 0x0002;
 constexpr uint16_t ENV_UPPER_MEMORY_FIRST = 0x0004;
@@ -22,10 +22,6 @@ constexpr uint16_t ENV_FIT_FIELD = 0x0018;
 constexpr uint16_t ENV_FIT_FIRST = 0x0008;
 constexpr uint16_t ENV_FIT_LAST = 0x0010;
 constexpr uint16_t ENV_STARTUP_POLICY = 0x0016;
-extern uint16_t environmentPolicy;
-
-// True from load until start-up has stored COMSPEC; a full environment is then not reported.
-extern bool shellInitialising;
 
 // How setEnvVariable and its kin report a full or a missing environment; the shell registers
 // its messages at start-up (an unset report prints nothing).

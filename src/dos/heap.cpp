@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dos/library_state.h"
+
 namespace {
 
 constexpr uint32_t GUARD_USED = 0xB10C05ED;
 constexpr uint32_t GUARD_FREE = 0xF4EEB10C;
-constexpr uint32_t NO_BLOCK = 0xFFFFFFFF;
 constexpr size_t GRANULE = 16;
 
 struct BlockHeader {
@@ -22,14 +23,11 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == GRANULE);
 
-alignas(16) uint8_t arena[DEFAULT_HEAP_CAPACITY];
-size_t capacity = 0;
-uint32_t firstFree = NO_BLOCK;
-bool initialised = false;
-
-BlockHeader* at(uint32_t offset) { return reinterpret_cast<BlockHeader*>(arena + offset); }
+BlockHeader* at(uint32_t offset) {
+    return reinterpret_cast<BlockHeader*>(dosLibrary.heap.arena + offset);
+}
 uint32_t offsetOf(const BlockHeader* block) {
-    return uint32_t(reinterpret_cast<const uint8_t*>(block) - arena);
+    return uint32_t(reinterpret_cast<const uint8_t*>(block) - dosLibrary.heap.arena);
 }
 
 void stamp(BlockHeader* block, uint32_t guard, uint32_t size, uint32_t next) {
@@ -40,7 +38,7 @@ void stamp(BlockHeader* block, uint32_t guard, uint32_t size, uint32_t next) {
 }
 
 void ensureInitialised() {
-    if (!initialised) heapReset(DEFAULT_HEAP_CAPACITY);
+    if (!dosLibrary.heap.initialised) heapReset(DEFAULT_HEAP_CAPACITY);
 }
 
 size_t blockSizeFor(size_t bytes) {
@@ -49,9 +47,10 @@ size_t blockSizeFor(size_t bytes) {
 
 // The block whose payload is `pointer`, or nullptr when it is not one of ours.
 BlockHeader* headerOf(void* pointer) {
+    HeapState& heap = dosLibrary.heap;
     auto* p = static_cast<uint8_t*>(pointer);
-    if (p < arena + sizeof(BlockHeader) || p >= arena + capacity) return nullptr;
-    if ((p - arena) % GRANULE != 0) return nullptr;
+    if (p < heap.arena + sizeof(BlockHeader) || p >= heap.arena + heap.capacity) return nullptr;
+    if ((p - heap.arena) % GRANULE != 0) return nullptr;
     auto* block = reinterpret_cast<BlockHeader*>(p - sizeof(BlockHeader));
     if (block->guard != GUARD_USED || block->check != (GUARD_USED ^ ~block->size)) return nullptr;
     return block;
@@ -59,25 +58,26 @@ BlockHeader* headerOf(void* pointer) {
 
 // Inserts a free block into the sorted list, merging it with free neighbours.
 void releaseBlock(BlockHeader* block) {
+    HeapState& heap = dosLibrary.heap;
     uint32_t offset = offsetOf(block);
     uint32_t size = block->size;
-    uint32_t previous = NO_BLOCK;
-    uint32_t next = firstFree;
-    while (next != NO_BLOCK && next < offset) {
+    uint32_t previous = HEAP_NO_BLOCK;
+    uint32_t next = heap.firstFree;
+    while (next != HEAP_NO_BLOCK && next < offset) {
         previous = next;
         next = at(next)->next;
     }
-    if (next != NO_BLOCK && offset + size == next) {   // merge with the block after
+    if (next != HEAP_NO_BLOCK && offset + size == next) {   // merge with the block after
         size += at(next)->size;
         next = at(next)->next;
     }
-    if (previous != NO_BLOCK && previous + at(previous)->size == offset) {   // and before
+    if (previous != HEAP_NO_BLOCK && previous + at(previous)->size == offset) {   // and before
         stamp(at(previous), GUARD_FREE, at(previous)->size + size, next);
         return;
     }
     stamp(block, GUARD_FREE, size, next);
-    if (previous == NO_BLOCK)
-        firstFree = offset;
+    if (previous == HEAP_NO_BLOCK)
+        heap.firstFree = offset;
     else
         at(previous)->next = offset;
 }
@@ -85,24 +85,26 @@ void releaseBlock(BlockHeader* block) {
 }  // namespace
 
 void heapReset(size_t bytes) {
+    HeapState& heap = dosLibrary.heap;
     if (bytes > DEFAULT_HEAP_CAPACITY) bytes = DEFAULT_HEAP_CAPACITY;
-    capacity = bytes / GRANULE * GRANULE;
-    if (capacity < 2 * GRANULE) capacity = 0;   // not even one header and one granule
-    initialised = true;
-    firstFree = NO_BLOCK;
-    if (capacity) {
-        stamp(at(0), GUARD_FREE, uint32_t(capacity), NO_BLOCK);
-        firstFree = 0;
+    heap.capacity = bytes / GRANULE * GRANULE;
+    if (heap.capacity < 2 * GRANULE) heap.capacity = 0;   // not even one header and one granule
+    heap.initialised = true;
+    heap.firstFree = HEAP_NO_BLOCK;
+    if (heap.capacity) {
+        stamp(at(0), GUARD_FREE, uint32_t(heap.capacity), HEAP_NO_BLOCK);
+        heap.firstFree = 0;
     }
 }
 
 void* heapAllocate(size_t bytes) {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     if (bytes == 0) bytes = 1;
-    if (bytes > capacity) return nullptr;
+    if (bytes > heap.capacity) return nullptr;
     uint32_t wanted = uint32_t(blockSizeFor(bytes));
-    uint32_t previous = NO_BLOCK;
-    for (uint32_t offset = firstFree; offset != NO_BLOCK; offset = at(offset)->next) {
+    uint32_t previous = HEAP_NO_BLOCK;
+    for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next) {
         BlockHeader* block = at(offset);
         if (block->size >= wanted) {
             uint32_t next = block->next;
@@ -113,12 +115,12 @@ void* heapAllocate(size_t bytes) {
             } else {
                 wanted = block->size;
             }
-            if (previous == NO_BLOCK)
-                firstFree = next;
+            if (previous == HEAP_NO_BLOCK)
+                heap.firstFree = next;
             else
                 at(previous)->next = next;
             stamp(block, GUARD_USED, wanted, uint32_t(bytes));
-            return arena + offset + sizeof(BlockHeader);
+            return heap.arena + offset + sizeof(BlockHeader);
         }
         previous = offset;
     }
@@ -138,15 +140,16 @@ void heapFree(void* pointer) {
 }
 
 void* heapResize(void* pointer, size_t bytes) {
+    HeapState& heap = dosLibrary.heap;
     if (!pointer) return heapAllocate(bytes);
     BlockHeader* block = headerOf(pointer);
     if (!block) return nullptr;
     if (bytes == 0) bytes = 1;
     uint32_t wanted = uint32_t(blockSizeFor(bytes));
-    if (bytes <= capacity && wanted <= block->size) {   // shrink in place, freeing the tail
+    if (bytes <= heap.capacity && wanted <= block->size) {   // shrink in place, freeing the tail
         if (block->size - wanted >= 2 * GRANULE) {
             uint32_t rest = offsetOf(block) + wanted;
-            stamp(at(rest), GUARD_FREE, block->size - wanted, NO_BLOCK);
+            stamp(at(rest), GUARD_FREE, block->size - wanted, HEAP_NO_BLOCK);
             stamp(block, GUARD_USED, wanted, uint32_t(bytes));
             releaseBlock(at(rest));
         } else {
@@ -170,16 +173,17 @@ char* heapDuplicate(std::string_view text) {
 }
 
 int heapVerify() {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
-    uint32_t expectedFree = firstFree;
+    uint32_t expectedFree = heap.firstFree;
     uint32_t offset = 0;
     bool previousFree = false;
-    while (offset < capacity) {
+    while (offset < heap.capacity) {
         BlockHeader* block = at(offset);
         bool isFree = block->guard == GUARD_FREE;
         if (!isFree && block->guard != GUARD_USED) return 1;             // guard overwritten
         if (block->check != (block->guard ^ ~block->size)) return 2;     // size overwritten
-        if (block->size < GRANULE || block->size % GRANULE || block->size > capacity - offset)
+        if (block->size < GRANULE || block->size % GRANULE || block->size > heap.capacity - offset)
             return 3;
         if (isFree) {
             if (offset != expectedFree) return 4;   // a free block the list does not hold
@@ -191,23 +195,25 @@ int heapVerify() {
         previousFree = isFree;
         offset += block->size;
     }
-    if (offset != capacity) return 3;
-    if (expectedFree != NO_BLOCK) return 4;         // the list names more than the walk found
+    if (offset != heap.capacity) return 3;
+    if (expectedFree != HEAP_NO_BLOCK) return 4;         // the list names more than the walk found
     return 0;
 }
 
 size_t heapFreeBytes() {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     size_t total = 0;
-    for (uint32_t offset = firstFree; offset != NO_BLOCK; offset = at(offset)->next)
+    for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next)
         total += at(offset)->size - sizeof(BlockHeader);
     return total;
 }
 
 size_t heapLargestFree() {
+    HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     size_t largest = 0;
-    for (uint32_t offset = firstFree; offset != NO_BLOCK; offset = at(offset)->next)
+    for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next)
         if (at(offset)->size - sizeof(BlockHeader) > largest)
             largest = at(offset)->size - sizeof(BlockHeader);
     return largest;
@@ -215,5 +221,5 @@ size_t heapLargestFree() {
 
 size_t heapCapacity() {
     ensureInitialised();
-    return capacity;
+    return dosLibrary.heap.capacity;
 }

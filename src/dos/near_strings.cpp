@@ -6,10 +6,10 @@
 #include "dos/country_info.h"
 #include "dos/dos_memory.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 
 namespace {
 
-TokenizerState tokenizer;
 
 // Allocation wrapped in the heap and chain checks.
 char* checkedAllocate(size_t bytes) {
@@ -72,18 +72,18 @@ void upcaseFileName(char* text) {
 
 char* nextToken(char* text, const char* delimiters) {
     if (!text) {
-        if (!tokenizer.position || tokenizer.saved == '\0') return nullptr;
-        text = tokenizer.position + 1;
+        if (!dosLibrary.tokenizer.position || dosLibrary.tokenizer.saved == '\0') return nullptr;
+        text = dosLibrary.tokenizer.position + 1;
     }
     size_t length = (delimiters && *delimiters) ? std::strcspn(text, delimiters) : std::strlen(text);
-    tokenizer.position = text + length;
-    tokenizer.saved = text[length];
+    dosLibrary.tokenizer.position = text + length;
+    dosLibrary.tokenizer.saved = text[length];
     text[length] = '\0';
     return text;
 }
 
-TokenizerState saveTokenizer() { return tokenizer; }
-void restoreTokenizer(TokenizerState state) { tokenizer = state; }
+TokenizerState saveTokenizer() { return dosLibrary.tokenizer; }
+void restoreTokenizer(TokenizerState state) { dosLibrary.tokenizer = state; }
 
 int allocateLargestBuffer(char** buffer, size_t* size) {
     for (size_t bytes = 32768; bytes >= 16; bytes /= 2) {

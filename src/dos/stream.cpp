@@ -12,32 +12,16 @@
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "kernel/dos_errors.h"
-
-uint16_t streamLastError = 0;
 
 namespace {
 
 constexpr uint8_t CTRL_Z = 0x1A;
 constexpr int END_OF_DATA = -2;   // rawGet: nothing more to read (not yet reported)
 
-// Usable before initialiseStandardStreams (which also looks at whether they are devices).
-Stream standardStream(uint16_t handle, bool reading) {
-    Stream stream;
-    stream.handle = handle;
-    stream.forReading = reading;
-    stream.forWriting = !reading;
-    stream.ownsHandle = false;
-    stream.unbuffered = handle != 0;
-    return stream;
-}
-
-Stream inputStorage = standardStream(0, true);
-Stream outputStorage = standardStream(1, false);
-Stream errorStorage = standardStream(2, false);
-
 bool isStandard(const Stream* stream) {
-    return stream == &inputStorage || stream == &outputStorage || stream == &errorStorage;
+    return stream == standardInput || stream == standardOutput || stream == standardError;
 }
 
 void setUpStandard(Stream& stream, uint16_t handle, bool reading) {
@@ -140,7 +124,7 @@ ModeFlags parseMode(const char* mode) {
 Stream* newStream(uint16_t handle, const ModeFlags& flags, bool ownsHandle) {
     void* memory = heapAllocate(sizeof(Stream));
     if (!memory) {
-        streamLastError = kernel::ERROR_NOT_ENOUGH_MEMORY;
+        dosLibrary.streamLastError = kernel::ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
     Stream* stream = new (memory) Stream;
@@ -155,19 +139,18 @@ Stream* newStream(uint16_t handle, const ModeFlags& flags, bool ownsHandle) {
 
 }  // namespace
 
-Stream* standardInput = &inputStorage;
-Stream* standardOutput = &outputStorage;
-Stream* standardError = &errorStorage;
+Stream* const standardInput = &dosLibrary.input;
+Stream* const standardOutput = &dosLibrary.output;
+Stream* const standardError = &dosLibrary.error;
 
 void initialiseStandardStreams() {
-    static bool exitHandlerSet = false;
     streamFlush(standardOutput);
     streamFlush(standardError);
-    setUpStandard(inputStorage, 0, true);
-    setUpStandard(outputStorage, 1, false);
-    setUpStandard(errorStorage, 2, false);
-    if (!exitHandlerSet) {
-        exitHandlerSet = true;
+    setUpStandard(dosLibrary.input, 0, true);
+    setUpStandard(dosLibrary.output, 1, false);
+    setUpStandard(dosLibrary.error, 2, false);
+    if (!dosLibrary.streamExitHandlerSet) {
+        dosLibrary.streamExitHandlerSet = true;
         std::atexit([] {
             streamFlush(standardOutput);
             streamFlush(standardError);
@@ -178,12 +161,12 @@ void initialiseStandardStreams() {
 Stream* openStream(const char* name, const char* mode) {
     ModeFlags flags = parseMode(mode);
     if (!flags.valid || !name) {
-        streamLastError = kernel::ERROR_INVALID_PARAMETER;
+        dosLibrary.streamLastError = kernel::ERROR_INVALID_PARAMETER;
         return nullptr;
     }
     int handle = dosOpen(name, flags.open);
     if (handle < 0) {
-        streamLastError = dosLastError;
+        dosLibrary.streamLastError = dosLibrary.lastError;
         return nullptr;
     }
     Stream* stream = newStream(uint16_t(handle), flags, true);
@@ -194,7 +177,7 @@ Stream* openStream(const char* name, const char* mode) {
 Stream* streamOverHandle(uint16_t handle, const char* mode) {
     ModeFlags flags = parseMode(mode);
     if (!flags.valid) {
-        streamLastError = kernel::ERROR_INVALID_PARAMETER;
+        dosLibrary.streamLastError = kernel::ERROR_INVALID_PARAMETER;
         return nullptr;
     }
     return newStream(handle, flags, false);

@@ -26,17 +26,16 @@ struct Stream {
 };
 
 // The three standard streams over handles 0, 1 and 2 (text mode).
-extern Stream* standardInput;
-extern Stream* standardOutput;
-extern Stream* standardError;
+extern Stream* const standardInput;
+extern Stream* const standardOutput;
+extern Stream* const standardError;
 
 // mode as fopen's: "r", "w", "a", "r+", with "b" for binary. nullptr on failure (the DOS error
-// is then in streamLastError).
+// is then in dosLibrary.streamLastError).
 Stream* openStream(const char* name, const char* mode);
 // A stream over an open handle; the handle stays open when the stream is closed.
 Stream* streamOverHandle(uint16_t handle, const char* mode);
 int closeStream(Stream* stream);    // flushes; 0 or EOF (-1)
-extern uint16_t streamLastError;
 
 int streamPutChar(int ch, Stream* stream);              // the character, or -1
 int streamPuts(const char* text, Stream* stream);       // >= 0, or -1

@@ -23,7 +23,6 @@ struct CopySwitches {
     bool asciiMode = false;                // /A in force
     bool binaryMode = false;               // /B in force
 };
-extern CopySwitches copySwitches;
 
 enum class CopyGo : uint8_t { On, Stop };
 

@@ -11,9 +11,9 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
-CopySwitches copySwitches;
 
 namespace {
 
@@ -26,34 +26,37 @@ struct CopyLine {
 };
 
 int16_t copyOptionHandler(const char* name, char letter, int polarity, const char* argument) {
+    CopySwitches& switches = shell.switches.copy;
     switch (letter) {
         case 'A':
         case 'B': return OPTION_KEEP;   // their place among the names matters
-        case 'V': return setBooleanOption(name, polarity, argument, copySwitches.verify);
+        case 'V': return setBooleanOption(name, polarity, argument, switches.verify);
         case 'Y':
-            return setBooleanOption(name, polarity, argument, copySwitches.overwriteWithoutAsking);
+            return setBooleanOption(name, polarity, argument, switches.overwriteWithoutAsking);
         default: errorInvalidSwitch(name); return OPTION_FAILED;
     }
 }
 
 int16_t copyModeHandler(const char* name, char letter, int polarity, const char* argument) {
-    bool* flag = letter == 'A' ? &copySwitches.asciiMode
-                 : letter == 'B' ? &copySwitches.binaryMode : nullptr;
+    CopySwitches& switches = shell.switches.copy;
+    bool* flag = letter == 'A' ? &switches.asciiMode
+                 : letter == 'B' ? &switches.binaryMode : nullptr;
     if (!flag) {
         errorInvalidSwitch(name);
         return OPTION_FAILED;
     }
     int16_t status = setBooleanOption(name, polarity, argument, *flag);
     if (status == OPTION_ACCEPTED && *flag) {
-        if (letter == 'A') copySwitches.binaryMode = false;
-        else copySwitches.asciiMode = false;
+        if (letter == 'A') switches.binaryMode = false;
+        else switches.asciiMode = false;
     }
     return status;
 }
 
 uint16_t currentMode() {
-    return uint16_t((copySwitches.asciiMode ? COPY_ASCII : 0) |
-                    (copySwitches.binaryMode ? COPY_BINARY : 0));
+    CopySwitches& switches = shell.switches.copy;
+    return uint16_t((switches.asciiMode ? COPY_ASCII : 0) |
+                    (switches.binaryMode ? COPY_BINARY : 0));
 }
 
 void freeChain(CopyItem* item) {
@@ -181,7 +184,7 @@ uint16_t readWords(CopyLine& line, ArgumentList words, int count) {
 }  // namespace
 
 uint16_t commandCopy(char* arguments) {
-    copySwitches = CopySwitches{};
+    shell.switches.copy = CopySwitches{};
     if (applyPresetOptions("COPYCMD", copyOptionHandler) != 0) return 1;
     int count = 0, options = 0;
     ArgumentList words = scanCommandArguments(arguments, copyOptionHandler, count, options);

@@ -156,7 +156,8 @@ CopyGo copySource(Work& work, Stream* destination, const CopyItem& item, Stream*
 // The overwrite question, asked only for a line typed at the keyboard.
 enum class Overwrite : uint8_t { Go, Skip, Stop };
 Overwrite askOverwrite(const Work& work) {
-    if (!lineFromKeyboard || work.mode != Mode::Write || copySwitches.overwriteWithoutAsking)
+    CopySwitches& switches = shell.switches.copy;
+    if (!shell.lineFromKeyboard || work.mode != Mode::Write || switches.overwriteWithoutAsking)
         return Overwrite::Go;
     int handle = dosOpen(work.destinationName, OPEN_READ);
     if (handle < 0) return Overwrite::Go;
@@ -166,7 +167,7 @@ Overwrite askOverwrite(const Work& work) {
     switch (askUser(MSG_OVERWRITE, work.destinationName)) {
         case PromptAnswer::Yes: return Overwrite::Go;
         case PromptAnswer::No: return Overwrite::Skip;
-        case PromptAnswer::All: copySwitches.overwriteWithoutAsking = true; return Overwrite::Go;
+        case PromptAnswer::All: switches.overwriteWithoutAsking = true; return Overwrite::Go;
         default: return Overwrite::Stop;
     }
 }

@@ -18,16 +18,11 @@ namespace {
 constexpr size_t DEL_PATH_LIMIT = 80;   // paths of this length or longer are refused
 constexpr uint16_t PLAIN_AND_READ_ONLY = 0x20;
 
-struct DelSwitches {
-    bool promptEach = false;   // /P
-    bool verbose = false;      // /V
-};
-DelSwitches delSwitches;
 
 int16_t delOptionHandler(const char* name, char letter, int polarity, const char* argument) {
     switch (letter) {
-        case 'P': return setBooleanOption(name, polarity, argument, delSwitches.promptEach);
-        case 'V': return setBooleanOption(name, polarity, argument, delSwitches.verbose);
+        case 'P': return setBooleanOption(name, polarity, argument, shell.switches.del.promptEach);
+        case 'V': return setBooleanOption(name, polarity, argument, shell.switches.del.verbose);
         default: errorInvalidSwitch(name); return OPTION_FAILED;
     }
 }
@@ -44,7 +39,7 @@ enum class Outcome : uint8_t { Next, Stop };
 // Deletes the matches of one pattern. `status` is set when the command must stop.
 Outcome deleteMatches(char* path, uint16_t& removed, uint16_t& status) {
     char* component = fileNamePart(path);
-    if (!delSwitches.promptEach && namesWholeDirectory(component) &&
+    if (!shell.switches.del.promptEach && namesWholeDirectory(component) &&
         askUser(MSG_ALL_FILES_DELETED, component) != PromptAnswer::Yes) {
         status = 2;
         return Outcome::Stop;
@@ -56,21 +51,21 @@ Outcome deleteMatches(char* path, uint16_t& removed, uint16_t& status) {
     }
     do {
         std::strcpy(component, found.name);
-        bool asking = delSwitches.promptEach;
+        bool asking = shell.switches.del.promptEach;
         if (asking) {
             PromptAnswer answer = askUser(MSG_DELETE, path);
             if (answer == PromptAnswer::Quit) {
                 status = 3;
                 return Outcome::Stop;
             }
-            if (answer == PromptAnswer::All) delSwitches.promptEach = false;
+            if (answer == PromptAnswer::All) shell.switches.del.promptEach = false;
             else if (answer != PromptAnswer::Yes) continue;
         } else {
             if (checkBreak(BREAK_COMMAND)) {
                 status = 3;
                 return Outcome::Stop;
             }
-            if (delSwitches.verbose) printMessage(MSG_DELETING_FILE, path);
+            if (shell.switches.del.verbose) printMessage(MSG_DELETING_FILE, path);
         }
         if (uint16_t error = dosDelete(path)) reportRuntimeError(path, error);
         else ++removed;
@@ -79,7 +74,7 @@ Outcome deleteMatches(char* path, uint16_t& removed, uint16_t& status) {
 }
 
 void reportCount(uint16_t removed) {
-    if (!echoOn) return;
+    if (!shell.echoOn) return;
     if (removed == 0) printMessage(MSG_NO_FILE_REMOVED);
     else if (removed == 1) printMessage(MSG_ONE_FILE_REMOVED);
     else printMessage(MSG_FILES_REMOVED, unsigned(removed));
@@ -88,7 +83,7 @@ void reportCount(uint16_t removed) {
 }  // namespace
 
 uint16_t commandDel(char* arguments) {
-    delSwitches = DelSwitches{};
+    shell.switches.del = DelSwitches{};
     uint16_t removed = 0;
     int count = 0, options = 0;
     ArgumentList list = scanCommandArguments(arguments, delOptionHandler, count, options);

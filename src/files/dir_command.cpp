@@ -11,13 +11,14 @@
 #include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 namespace {
 
 void printGrandTotal(const DirCounters& counters) {
-    if (dirSettings.bare) return;
-    if (dirSeparatorPending) {
+    if (shell.switches.dir.bare) return;
+    if (shell.dirListing.separatorPending) {
         streamPutChar('\n', standardOutput);
         pageLine();
     }
@@ -26,12 +27,12 @@ void printGrandTotal(const DirCounters& counters) {
     char text[16];
     printMessage(MSG_DIR_FILE_COUNT, formatWithCommas(counters.files, text));
     printMessage(MSG_DIR_BYTE_COUNT, formatWithCommas(counters.bytes, text));
-    dirSeparatorPending = true;
+    shell.dirListing.separatorPending = true;
     pageLine();
 }
 
 void printFreeSpace(uint32_t directories, char driveLetter) {
-    if (dirSettings.bare) return;
+    if (shell.switches.dir.bare) return;
     char text[16];
     printMessage(MSG_DIR_DIRECTORY_COUNT, formatWithCommas(directories, text));
     uint16_t perCluster = 0, freeClusters = 0, bytesPerSector = 0, totalClusters = 0;
@@ -81,7 +82,7 @@ uint16_t listFileSpec(const char* filePattern, uint32_t& directories) {
         }
     }
     directories = counters.directories;
-    if (dirSettings.recurse && status == 0) {
+    if (shell.switches.dir.recurse && status == 0) {
         if (counters.files != 0) {
             printGrandTotal(counters);
         } else {
@@ -95,9 +96,9 @@ uint16_t listFileSpec(const char* filePattern, uint32_t& directories) {
 }
 
 uint16_t commandDir(char* arguments) {
-    dirSettings = DirSettings{};
+    shell.switches.dir = DirSettings{};
     if (applyPresetOptions("DIRCMD", dirOptionHandler) != 0) return 1;
-    dirSettings.linesOnPage = 0;
+    shell.switches.dir.linesOnPage = 0;
     int count = 0, options = 0;
     ArgumentList list = scanCommandArguments(arguments, dirOptionHandler, count, options);
     if (!list) return 1;

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "shell/break.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 
 char* formatWithCommas(uint32_t value, char* text) {
     char digits[11];
@@ -28,11 +29,11 @@ char* formatWithCommas(uint32_t value, char* text) {
 }
 
 uint16_t pageLine() {
-    if (!dirSettings.pausePages) return 0;
+    if (!shell.switches.dir.pausePages) return 0;
     uint8_t rowsMinusOne =
         kernel::readByte(kernel::BIOS_DATA_SEGMENT, kernel::BIOS_SCREEN_ROWS_MINUS_ONE);
-    if (++dirSettings.linesOnPage >= rowsMinusOne) {
-        dirSettings.linesOnPage = 0;
+    if (++shell.switches.dir.linesOnPage >= rowsMinusOne) {
+        shell.switches.dir.linesOnPage = 0;
         commandPause(nullptr);   // a Ctrl-C typed there is seen by the next break check
     }
     return 0;
@@ -40,7 +41,7 @@ uint16_t pageLine() {
 
 uint16_t printVolumeHeading(uint8_t drive) {
     if (checkBreak(BREAK_COMMAND)) return 3;
-    if (dirSettings.bare) return 0;
+    if (shell.switches.dir.bare) return 0;
     uint8_t saved = dosCurrentDrive();
     dosSelectDrive(drive);
     if (dosCurrentDrive() != drive) {
@@ -68,7 +69,7 @@ uint16_t printVolumeHeading(uint8_t drive) {
         printMessage(MSG_VOLUME_SERIAL, unsigned(serial >> 16), unsigned(serial & 0xFFFF));
         pageLine();
     }
-    if (dirSettings.recurse) {
+    if (shell.switches.dir.recurse) {
         streamPutChar('\n', standardOutput);
         pageLine();
     }

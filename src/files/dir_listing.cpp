@@ -1,9 +1,13 @@
 // DIR's listing of one directory: the entries that pass the attribute filter, in DOS order or
 // sorted in batches held in a DOS memory block, in the long, wide or bare form, the
 // per-directory totals, and with /S the subdirectories after them.
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/heap.h"
 #include "dos/stream.h"
@@ -11,6 +15,7 @@
 #include "kernel/memory/address_space.h"
 #include "messages/messages.h"
 #include "shell/break.h"
+#include "shell/shell_state.h"
 #include "text/date_time.h"
 
 namespace {
@@ -18,10 +23,7 @@ namespace {
 constexpr uint8_t DIRECTORY_BIT = 0x10;
 constexpr uint16_t SORT_BLOCK_PARAGRAPHS = 4096;   // 64 KB
 constexpr uint16_t WIDE_COLUMNS = 5;
-
-// The working path of the listing in progress: the directory, with its '\', that bare /S
-// listings print in front of each name.
-const char* listedDirectory = nullptr;
+constexpr size_t LONG_PATH_SIZE = 261;   // a long path with its NUL
 
 struct SortBatch {
     uint16_t* order = nullptr;   // entry numbers, on the heap
@@ -41,6 +43,20 @@ bool isDots(const char* name) {
 void lowerCase(char* text) {
     for (; *text; ++text)
         if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
+}
+
+// The host name of an entry DOS shows under an alias, into `name`; false when it has none.
+bool aliasedHostName(const FindData& entry, char* name, size_t size) {
+    if (isDots(entry.name) || shell.dirListing.listedDirectory == nullptr) return false;
+    char path[DIR_WORKING_PATH_SIZE + 16];
+    std::snprintf(path, sizeof path, "%s%s", shell.dirListing.listedDirectory, entry.name);
+    char full[LONG_PATH_SIZE];
+    if (dosLongPathName(path, full, sizeof full) != 0) return false;
+    const char* last = std::strrchr(full, '\\');
+    last = last != nullptr ? last + 1 : full;
+    if (strcasecmp(last, entry.name) == 0 || std::strlen(last) >= size) return false;
+    std::strcpy(name, last);
+    return true;
 }
 
 uint16_t printLongEntry(const FindData& entry) {
@@ -63,7 +79,7 @@ uint16_t printLongEntry(const FindData& entry) {
         printMessage(MSG_DIR_FILE_SIZE, formatWithCommas(entry.size, size));
     }
     unsigned year = 1980 + (entry.date >> 9);
-    if (!dirSettings.fourDigitYear) year %= 100;
+    if (!shell.switches.dir.fourDigitYear) year %= 100;
     char* date = formatDate(year, (entry.date >> 5) & 0x0F, entry.date & 0x1F);
     char* time = date ? formatTime(1, entry.time >> 11, (entry.time >> 5) & 0x3F, -1, 0) : nullptr;
     if (!date || !time) {
@@ -71,17 +87,22 @@ uint16_t printLongEntry(const FindData& entry) {
         errorOutOfMemory();
         return 4;
     }
-    streamPrintf(standardOutput, " %s %s\n", date, time);
+    char hostName[LONG_PATH_SIZE];
+    if (aliasedHostName(entry, hostName, sizeof hostName))
+        streamPrintf(standardOutput, " %s %s %s\n", date, time, hostName);
+    else
+        streamPrintf(standardOutput, " %s %s\n", date, time);
     heapFree(date);
     heapFree(time);
     return pageLine();
 }
 
 uint16_t printDirEntry(FindData& entry, uint16_t& column) {
+    DirSettings& settings = shell.switches.dir;
     if (checkBreak(BREAK_COMMAND)) return 3;
-    if (dirSettings.lowerCase) lowerCase(entry.name);
+    if (settings.lowerCase) lowerCase(entry.name);
     uint16_t status = 0;
-    if (dirSettings.wide) {
+    if (settings.wide) {
         char text[16];
         if (entry.attributes & DIRECTORY_BIT) {
             text[0] = '[';
@@ -96,9 +117,9 @@ uint16_t printDirEntry(FindData& entry, uint16_t& column) {
             status = pageLine();
             column = 0;
         }
-    } else if (dirSettings.bare) {
+    } else if (settings.bare) {
         if (isDots(entry.name)) return 0;
-        if (dirSettings.recurse) streamPuts(listedDirectory, standardOutput);
+        if (settings.recurse) streamPuts(shell.dirListing.listedDirectory, standardOutput);
         printMessage(MSG_DIR_BARE_NAME, entry.name);
         status = pageLine();
     } else {
@@ -125,10 +146,11 @@ uint16_t printBatch(SortBatch& batch, uint16_t& column) {
 
 // The sort buffers, or sorting switched off for the rest of the command when one fails.
 bool startSorting(SortBatch& batch) {
+    DirSettings& settings = shell.switches.dir;
     batch.order = static_cast<uint16_t*>(heapAllocate(SORT_BATCH_ENTRIES * sizeof(uint16_t)));
     if (!batch.order) {
         errorOutOfMemory();
-        dirSettings.sortUnavailable = true;
+        settings.sortUnavailable = true;
         return false;
     }
     batch.segment = allocateDosMemory(SORT_BLOCK_PARAGRAPHS, 0);
@@ -136,7 +158,7 @@ bool startSorting(SortBatch& batch) {
         heapFree(batch.order);
         batch.order = nullptr;
         errorDosMemory();
-        dirSettings.sortUnavailable = true;
+        settings.sortUnavailable = true;
         return false;
     }
     return true;
@@ -150,7 +172,8 @@ void stopSorting(SortBatch& batch) {
 
 // '\' ends the directory part; the heading shows it only for the root (C:\).
 void printHeading(char* workingPath, size_t patternPosition) {
-    if (dirSeparatorPending) {
+    DirSettings& settings = shell.switches.dir;
+    if (shell.dirListing.separatorPending) {
         streamPutChar('\n', standardOutput);
         pageLine();
     }
@@ -160,7 +183,7 @@ void printHeading(char* workingPath, size_t patternPosition) {
         workingPath[patternPosition - 1] = '\0';
     }
     // "Directory of %s\n" with /S, " Directory of %s\n" without
-    printMessage(dirSettings.recurse ? MSG_DIR_HEADING_RECURSIVE : MSG_DIR_HEADING, workingPath);
+    printMessage(settings.recurse ? MSG_DIR_HEADING_RECURSIVE : MSG_DIR_HEADING, workingPath);
     if (patternPosition > 3) workingPath[patternPosition - 1] = saved;
     pageLine();
     streamPutChar('\n', standardOutput);
@@ -181,10 +204,11 @@ uint16_t listSubdirectories(char* workingPath, size_t patternPosition, const cha
     if (!putAt(workingPath, patternPosition, "*.*")) return 0;
     FindData entry;
     uint16_t status = 0;
-    uint16_t found = dosFindFirst(workingPath, dirSettings.searchAttributes | DIRECTORY_BIT, entry);
+    uint16_t found =
+        dosFindFirst(workingPath, shell.switches.dir.searchAttributes | DIRECTORY_BIT, entry);
     while (found == 0 && status == 0) {
         if ((entry.attributes & DIRECTORY_BIT) && !isDots(entry.name)) {
-            if (dirSettings.lowerCase) lowerCase(entry.name);
+            if (shell.switches.dir.lowerCase) lowerCase(entry.name);
             // A subdirectory whose path would not fit the working path is left out.
             if (putAt(workingPath, patternPosition, entry.name, "\\"))
                 status = listDirectory(workingPath, patternPosition + std::strlen(entry.name) + 1,
@@ -197,11 +221,11 @@ uint16_t listSubdirectories(char* workingPath, size_t patternPosition, const cha
 }
 
 void printTotals(uint32_t files, uint32_t bytes) {
-    if (dirSettings.bare) return;
+    if (shell.switches.dir.bare) return;
     char text[16];
     printMessage(MSG_DIR_FILE_COUNT, formatWithCommas(files, text));
     printMessage(MSG_DIR_BYTE_COUNT, formatWithCommas(bytes, text));
-    dirSeparatorPending = true;
+    shell.dirListing.separatorPending = true;
     pageLine();
 }
 
@@ -214,16 +238,17 @@ uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pa
     SortBatch batch;
     bool sorting = dirSorting() && startSorting(batch);
     uint16_t column = 0;
-    listedDirectory = workingPath;
+    shell.dirListing.listedDirectory = workingPath;
 
     FindData entry;
     uint16_t found = putAt(workingPath, patternPosition, pattern)
-                         ? dosFindFirst(workingPath, dirSettings.searchAttributes, entry)
+                         ? dosFindFirst(workingPath, shell.switches.dir.searchAttributes, entry)
                          : 18;
     workingPath[patternPosition] = '\0';
-    bool headingPending = !dirSettings.bare;
+    bool headingPending = !shell.switches.dir.bare;
     for (; found == 0 && status == 0; found = dosFindNext(entry)) {
-        if ((entry.attributes & dirSettings.attributeMask) != dirSettings.attributeValue) continue;
+        const DirSettings& settings = shell.switches.dir;
+        if ((entry.attributes & settings.attributeMask) != settings.attributeValue) continue;
         if (headingPending) {
             printHeading(workingPath, patternPosition);
             headingPending = false;
@@ -249,19 +274,19 @@ uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pa
         if (status == 0) status = printBatch(batch, column);
         stopSorting(batch);
     }
-    if (dirSettings.wide && status == 0 && column != 0) {
+    if (shell.switches.dir.wide && status == 0 && column != 0) {
         streamPutChar('\n', standardOutput);
         pageLine();
     }
     if (status == 0) {
         if (own.directories != 0 || own.files != 0) {
             printTotals(own.files, own.bytes);
-        } else if (!dirSettings.recurse) {
+        } else if (!shell.switches.dir.recurse) {
             errorFileNotFound();
             status = 2;
         }
     }
-    if (dirSettings.recurse && status == 0)
+    if (shell.switches.dir.recurse && status == 0)
         status = listSubdirectories(workingPath, patternPosition, pattern, own);
     counters.files += own.files;
     counters.directories += own.directories;

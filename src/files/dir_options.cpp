@@ -5,10 +5,9 @@
 #include "files/file_commands.h"
 #include "messages/messages.h"
 #include "options/options.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
-DirSettings dirSettings;
-bool dirSeparatorPending = false;
 
 namespace {
 
@@ -32,7 +31,7 @@ constexpr SortLetter SORT_LETTERS[] = {
 
 // /A: every letter sets its bit in the mask, and in the value unless a '-' came before it.
 int16_t setAttributeFilter(const char* letters) {
-    DirSettings& s = dirSettings;
+    DirSettings& s = shell.switches.dir;
     s.attributeMask = 0;
     s.attributeValue = 0;
     s.searchAttributes = 0x37;
@@ -61,7 +60,7 @@ int16_t setAttributeFilter(const char* letters) {
 }
 
 void addSortKey(SortKey key, bool reversed) {
-    DirSettings& s = dirSettings;
+    DirSettings& s = shell.switches.dir;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < s.sortKeyCount; ++i)
         if (s.sortKeys[i].key != key) s.sortKeys[kept++] = s.sortKeys[i];
@@ -71,7 +70,7 @@ void addSortKey(SortKey key, bool reversed) {
 
 // /O: the keys in order of the letters, a repeated one moving to the end; U starts afresh.
 int16_t setSortOrder(const char* letters) {
-    DirSettings& s = dirSettings;
+    DirSettings& s = shell.switches.dir;
     if (*letters == '\0') letters = "NG";
     s.sortKeyCount = 0;
     s.groupDirectories = DirectoryGrouping::None;
@@ -103,7 +102,7 @@ int16_t setSortOrder(const char* letters) {
 }
 
 bool* booleanFor(char letter) {
-    DirSettings& s = dirSettings;
+    DirSettings& s = shell.switches.dir;
     switch (letter) {
         case 'P': return &s.pausePages;
         case 'W': return &s.wide;

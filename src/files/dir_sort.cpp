@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/file_commands.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -40,15 +41,22 @@ int compareKey(SortKey key, const FindData& a, const FindData& b) {
 
 }  // namespace
 
+bool dirSorting() {
+    const DirSettings& settings = shell.switches.dir;
+    return !settings.sortUnavailable &&
+           (settings.sortKeyCount != 0 || settings.groupDirectories != DirectoryGrouping::None);
+}
+
 int compareDirEntries(const FindData& a, const FindData& b) {
+    DirSettings& settings = shell.switches.dir;
     bool aDirectory = a.attributes & DIRECTORY_BIT;
     bool bDirectory = b.attributes & DIRECTORY_BIT;
-    if (dirSettings.groupDirectories != DirectoryGrouping::None && aDirectory != bDirectory) {
+    if (settings.groupDirectories != DirectoryGrouping::None && aDirectory != bDirectory) {
         int first = aDirectory ? -1 : 1;
-        return dirSettings.groupDirectories == DirectoryGrouping::First ? first : -first;
+        return settings.groupDirectories == DirectoryGrouping::First ? first : -first;
     }
-    for (uint8_t i = 0; i < dirSettings.sortKeyCount; ++i) {
-        const SortStep& step = dirSettings.sortKeys[i];
+    for (uint8_t i = 0; i < settings.sortKeyCount; ++i) {
+        const SortStep& step = settings.sortKeys[i];
         int result = compareKey(step.key, a, b);
         if (result != 0) return step.reversed ? -result : result;
     }

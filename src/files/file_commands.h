@@ -39,15 +39,8 @@ struct DirSettings {
 };
 static_assert(SORT_BATCH_ENTRIES * sizeof(FindData) <= 65536, "one batch fits its DOS block");
 
-extern DirSettings dirSettings;
-// Set by the first per-directory totals line; a blank line then goes before each heading.
-extern bool dirSeparatorPending;
-
-inline bool dirSorting() {
-    return !dirSettings.sortUnavailable &&
-           (dirSettings.sortKeyCount != 0 ||
-            dirSettings.groupDirectories != DirectoryGrouping::None);
-}
+// The listing is sorted: sort keys or grouping asked for, and the sort buffers at hand.
+bool dirSorting();
 
 int16_t dirOptionHandler(const char* name, char letter, int polarity, const char* argument);
 // The counters one listing adds to: files, directory entries (. and .. included), file bytes.
@@ -63,7 +56,7 @@ uint16_t listFileSpec(const char* filePattern, uint32_t& directories);
 // patternPosition) for `pattern`, and with /S its subdirectories; adds to `counters`.
 uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pattern,
                        DirCounters& counters);
-// Negative, 0 or positive by the sort keys and the grouping of dirSettings.
+// Negative, 0 or positive by the sort keys and the grouping of shell.switches.dir.
 int compareDirEntries(const FindData& a, const FindData& b);
 // Counts one output line; with /P runs the pause prompt once a screen is full. Status 0.
 uint16_t pageLine();

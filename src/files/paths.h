@@ -40,7 +40,7 @@ char* resolvePath(const char* path);
 // A letter (either case) or a drive number (1 = A, 0 = the current drive).
 char* currentDirectory(int drive);
 uint16_t fileAttributes(const char* path);     // 0 when it does not exist
-char* trueName(const char* path);              // the DOS error stays in dosLastError
+char* trueName(const char* path);              // the DOS error stays in dosLibrary.lastError
 int sameFile(const char* first, const char* second);   // 1, 0, or -1
 char* searchExecutable(const char* command);
 char* applyWildcardName(const char* pattern, const char* source);

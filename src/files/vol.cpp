@@ -3,11 +3,12 @@
 #include "files/file_commands.h"
 #include "messages/messages.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
 
 uint16_t commandVol(char* arguments) {
     // The heading is DIR's; none of the last DIR's switches carry over.
-    dirSettings = DirSettings{};
+    shell.switches.dir = DirSettings{};
     char* text = arguments ? skipDelimiters(arguments) : nullptr;
     if (text) trimTrailingDelimiters(text);
     if (!text || *text == '\0') return printVolumeHeading(dosCurrentDrive());

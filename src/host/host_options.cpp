@@ -2,6 +2,8 @@
 // it takes a value, and how it lands in the configuration.
 #include "host/host_options.h"
 
+#include "host/host_text.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -51,10 +53,13 @@ bool applyDrive(std::string_view value, HostOptions& options) {
     return true;
 }
 
+// The name is upper-cased as SET does, so that lookups find it.
 bool applySet(std::string_view value, HostOptions& options) {
     size_t equals = value.find('=');
     if (equals == 0 || equals == std::string_view::npos) return false;
-    options.config.environment.emplace_back(value);
+    std::string entry(value);
+    for (size_t i = 0; i < equals; ++i) entry[i] = char(std::toupper(uint8_t(entry[i])));
+    options.config.environment.push_back(entry);
     return true;
 }
 
@@ -117,6 +122,12 @@ bool applyPrinter(std::string_view value, HostOptions& options) {
     return true;
 }
 
+bool applyOutput(std::string_view value, HostOptions& options) {
+    if (value != "utf8" && value != "raw") return false;
+    options.config.utf8Output = value == "utf8";
+    return true;
+}
+
 // Megabytes of memory above 1 MB.
 bool applyMemory(std::string_view value, HostOptions& options) {
     unsigned megabytes;
@@ -149,6 +160,7 @@ constexpr HostOption HOST_OPTIONS[] = {
     {"codepage", true, applyCodePage},
     {"printer", true, applyPrinter},
     {"memory", true, applyMemory},
+    {"output", true, applyOutput},
     {"exit-errorlevel", false, applyExitErrorLevel},
     {"help", false, applyHelp},
     {"version", false, applyVersion},
@@ -177,6 +189,10 @@ std::string parseHostOptions(int argc, char** argv, HostOptions& options) {
         if (!option || option->takesValue != (equals != std::string_view::npos))
             return "kelvash: unknown or malformed option '" + std::string(argv[index]) + "'";
         std::string_view value = equals == std::string_view::npos ? "" : word.substr(equals + 1);
+        if (name == "drive" && !value.empty() && std::toupper(uint8_t(value[0])) == 'Z')
+            return "kelvash: bad value in option '" + std::string(argv[index]) +
+                   "': Z: is the built-in system drive (the shell and its programs); "
+                   "mount the folder under another letter";
         if (!option->apply(value, options))
             return "kelvash: bad value in option '" + std::string(argv[index]) + "'";
     }
@@ -185,7 +201,19 @@ std::string parseHostOptions(int argc, char** argv, HostOptions& options) {
         if (!tail.empty()) tail += ' ';
         tail += argv[index];
     }
-    options.config.shellCommandTail = tail;
+    // DOS sees code-page bytes: the host's UTF-8 is turned into them here, once the code page
+    // is known.
+    std::string problem;
+    options.showUsage = false;
+    if (!utf8ToCodePage(tail, options.config.codePage, options.config.shellCommandTail, problem))
+        return "kelvash: the command line cannot be given to DOS: " + problem;
+    for (std::string& entry : options.config.environment) {
+        std::string converted;
+        if (!utf8ToCodePage(entry, options.config.codePage, converted, problem))
+            return "kelvash: --set=" + entry + " cannot be given to DOS: " + problem;
+        entry = converted;
+    }
+    options.showUsage = true;
     options.config.executablePath = executablePath();
     return {};
 }

@@ -11,6 +11,7 @@ struct HostOptions {
     bool exitWithErrorLevel = false;   // --exit-errorlevel
     bool showHelp = false;
     bool showVersion = false;
+    bool showUsage = true;             // with an error: the usage would help
 };
 
 // Parses argv. Returns an empty string, or the one-line error naming the bad option.

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "host/host_options.h"
+#include "kernel/cpu/cpu.h"
 #include "kernel/machine.h"
 #include "programs/filters.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 
@@ -22,9 +24,17 @@ constexpr const char* USAGE =
     "  --codepage=N         code page 437 or 850 (default 437)\n"
     "  --printer=FILE       append what is printed on PRN to FILE\n"
     "  --memory=MB          memory above 1 MB, 1 to 1024 (default 16)\n"
+    "  --output=utf8|raw    what host output that is not a terminal gets: UTF-8, or the\n"
+    "                       code page's bytes as DOS wrote them (raw, the default)\n"
     "  --exit-errorlevel    exit with the ERRORLEVEL of the last program\n"
     "  --help, --version\n"
-    "C: is the current folder unless --drive=C:... says otherwise.\n";
+    "C: is the current folder unless --drive=C:... says otherwise.\n"
+    "The command line and --set values are UTF-8, turned into the code page.\n"
+    "exit codes: the shell's (0), or with --exit-errorlevel the last ERRORLEVEL, except:\n"
+    "  2 a bad host option or a command line the shell refused\n"
+    "  124 the DOS memory chain or the shell's heap was damaged\n"
+    "  127 a program or batch file that was not found\n"
+    "  130 a batch file or program ended by Ctrl-C or Ctrl-Break\n";
 
 }  // namespace
 
@@ -32,7 +42,7 @@ int runHost(int argc, char** argv) {
     HostOptions options;
     std::string error = parseHostOptions(argc, argv, options);
     if (!error.empty()) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), USAGE);
+        std::fprintf(stderr, "%s\n%s", error.c_str(), options.showUsage ? USAGE : "");
         return 2;
     }
     if (options.showHelp) {
@@ -40,7 +50,7 @@ int runHost(int argc, char** argv) {
         return 0;
     }
     if (options.showVersion) {
-        std::printf("kelvash %s\n", KELVASH_VERSION);
+        std::printf("kelvash %s (CPU engine %s)\n", KELVASH_VERSION, kernel::cpuEngineVersion());
         return 0;
     }
     options.config.installSystemPrograms = kernel::initialiseFilters;
@@ -53,6 +63,7 @@ int runHost(int argc, char** argv) {
     std::atexit([] { kernel::shutdownMachine(); });
     int status = shellMain();
     kernel::shutdownMachine();
-    if (options.exitWithErrorLevel) return errorLevel & 0xFF;
+    if (int failure = hostFailure()) return failure;
+    if (options.exitWithErrorLevel) return shell.errorLevel & 0xFF;
     return status;
 }

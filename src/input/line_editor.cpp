@@ -1,5 +1,5 @@
 // The command-line editor: the keyboard line is read one key at a time and edited on the
-// screen. The line shows from editOrigin onwards and wraps at the screen's width; the cursor
+// screen. The line shows from shell.editOrigin onwards and wraps at the screen's width; the cursor
 // arithmetic below keeps the screen and the buffer in step.
 #include "input/line_editor.h"
 
@@ -17,7 +17,6 @@
 #include "shell/break.h"
 #include "shell/shell_state.h"
 
-ScreenPosition editOrigin;
 
 namespace {
 
@@ -113,8 +112,8 @@ void cursorRight() {
 // Where the character at `index` of the line is shown.
 ScreenPosition placeOf(size_t index) {
     int width = screenWidth();
-    long linear = long(editOrigin.column - 1) + long(index);
-    long row = editOrigin.row + linear / width;
+    long linear = long(shell.editOrigin.column - 1) + long(index);
+    long row = shell.editOrigin.row + linear / width;
     if (row > lastScreenRow()) row = lastScreenRow();
     return {uint8_t(linear % width + 1), uint8_t(row)};
 }
@@ -130,10 +129,11 @@ void writeBlanks(size_t count) {
 // screen up, and the origin with it. Takes the line as written out to its end.
 void followScroll(const Editor& e) {
     int width = screenWidth();
-    long endRow = editOrigin.row + (long(editOrigin.column - 1) + long(e.length)) / width;
+    const ScreenPosition& origin = shell.editOrigin;
+    long endRow = origin.row + (long(origin.column - 1) + long(e.length)) / width;
     long over = endRow - lastScreenRow();
     if (over <= 0) return;
-    editOrigin.row = uint8_t(editOrigin.row > over ? editOrigin.row - over : 1);
+    shell.editOrigin.row = uint8_t(shell.editOrigin.row > over ? shell.editOrigin.row - over : 1);
 }
 
 void showCursorShape(bool insertMode) {
@@ -166,12 +166,12 @@ void pressEnter(Editor& e) {
 }
 
 void pressCancel(Editor& e) {
-    clearEditLine(e.line, e.size, editOrigin);
+    clearEditLine(e.line, e.size, shell.editOrigin);
     e.length = e.cursor = 0;
-    if (e.key == KEY_CTRL_C && !echoOn) {
-        echoOn = 1;
+    if (e.key == KEY_CTRL_C && !shell.echoOn) {
+        shell.echoOn = 1;
         showPrompt();
-        editOrigin = whereXY();
+        shell.editOrigin = whereXY();
     }
 }
 
@@ -239,13 +239,13 @@ void pressRight(Editor& e) {
 
 void pressHome(Editor& e) {
     if (e.cursor == 0) return;
-    gotoXY(editOrigin);
+    gotoXY(shell.editOrigin);
     e.cursor = 0;
 }
 
 void pressEnd(Editor& e) {
     if (e.cursor >= e.length) return;
-    gotoXY(editOrigin);
+    gotoXY(shell.editOrigin);
     writeText(e.line, e.length);
     e.cursor = e.length;
 }
@@ -269,11 +269,11 @@ void pressF3(Editor& e) {
 
 void pressF5(Editor& e) {
     copyText(e.templateLine, e.line, TEMPLATE_SIZE - 1);
-    clearEditLine(e.line, e.size, editOrigin);
+    clearEditLine(e.line, e.size, shell.editOrigin);
     streamPutChar('@', standardOutput);
-    if (editOrigin.row >= lastScreenRow()) streamPutChar('\n', standardOutput);
-    else ++editOrigin.row;
-    gotoXY(editOrigin);
+    if (shell.editOrigin.row >= lastScreenRow()) streamPutChar('\n', standardOutput);
+    else ++shell.editOrigin.row;
+    gotoXY(shell.editOrigin);
     e.length = e.cursor = 0;
 }
 
@@ -284,7 +284,7 @@ void pressUp(Editor& e) {
     if (!getHistoryEntry(wanted, entry, TEMPLATE_SIZE)) return;
     e.historyPosition = wanted;
     std::memcpy(e.templateLine, entry, sizeof entry);
-    clearEditLine(e.line, e.size, editOrigin);
+    clearEditLine(e.line, e.size, shell.editOrigin);
     copyText(e.line, e.templateLine, e.limit);
     showNewLine(e);
     // The template offers the next older entry; the shown one stays when there is none.
@@ -295,7 +295,7 @@ void pressUp(Editor& e) {
 void pressDown(Editor& e) {
     if (e.historyPosition == 0) return;
     copyText(e.templateLine, e.line, TEMPLATE_SIZE - 1);
-    clearEditLine(e.line, e.size, editOrigin);
+    clearEditLine(e.line, e.size, shell.editOrigin);
     ++e.historyPosition;
     // Back at 0 there is no entry and the line stays empty.
     if (e.historyPosition != 0) getHistoryEntry(e.historyPosition, e.line, uint16_t(e.size - 1));
@@ -310,13 +310,13 @@ void pressTab(Editor& e) {
     if (e.previousKey == KEY_TAB) {
         if (!listFileNames(e.line, e.length)) return;
         showPrompt();
-        editOrigin = whereXY();
+        shell.editOrigin = whereXY();
         showNewLine(e);
         return;
     }
     size_t before = e.length;
     completeFileName(e.line, e.length, e.size);
-    gotoXY(editOrigin);
+    gotoXY(shell.editOrigin);
     showNewLine(e);
     if (e.length < before) {   // the word got shorter: blank what is left of it on the screen
         writeBlanks(before - e.length);
@@ -397,8 +397,8 @@ void clearEditLine(char* buffer, size_t size, ScreenPosition origin) {
 
 void readCommandLine(char* buffer, size_t size) {
     if (size == 0) return;
-    if (echoOn) showPrompt();
-    editOrigin = whereXY();
+    if (shell.echoOn) showPrompt();
+    shell.editOrigin = whereXY();
 
     Editor e;
     e.line = buffer;

@@ -11,13 +11,9 @@ struct ScreenPosition {
     uint8_t row = 1;
 };
 
-// Where the line's first character is shown. Shell data rather than the editor's, since the
-// completion listing and every redisplay of the prompt move it.
-extern ScreenPosition editOrigin;
-
 // Reads one line into buffer (size bytes with the NUL, so at most size - 2 characters) and
 // returns when Enter is pressed, or when the keyboard input has ended. The line is
-// NUL-terminated, without the Enter. Shows the prompt first when echoOn is set; non-empty
+// NUL-terminated, without the Enter. Shows the prompt first when shell.echoOn is set; non-empty
 // lines are added to the history.
 void readCommandLine(char* buffer, size_t size);
 

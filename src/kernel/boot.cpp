@@ -46,6 +46,7 @@ const char* bootMachine(const MachineConfig& config) {
     initialiseXms();
     initialiseSystemServices();
     initialiseConsole();
+    setUtf8Output(config.utf8Output);
     if (const char* reason = initialiseDrives(config)) return reason;
     if (config.installSystemPrograms) config.installSystemPrograms();
     uint16_t psp = createShellProcess(config);

@@ -10,6 +10,7 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "kernel/memory/address_space.h"
+#include "messages/message_state.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "messages/shell_hooks.h"
@@ -41,10 +42,6 @@ enum class LoadStatus : uint16_t {
     NoMemory = 5,
 };
 
-uint16_t catalogueSegment = 0;   // 0: not loaded
-uint16_t messageCount = 0;
-uint16_t loaderGuard = 1;        // 1: no load under way
-
 bool readExactly(uint16_t handle, void* buffer, uint16_t bytes) {
     uint16_t done = 0;
     return dosRead(handle, buffer, bytes, done) == 0 && done == bytes;
@@ -70,7 +67,7 @@ int16_t catalogueVisitor(uint16_t, uint16_t, uint32_t bodyLength, uint16_t handl
         status = LoadStatus::ReadError;
         return 0;
     }
-    messageCount = count;
+    messageState.messageCount = count;
     uint16_t need = uint16_t(4 * count + textSize);
     if (need > bodyLength - STRINGS_HEADER_SIZE) {
         status = LoadStatus::UnsuitableSize;
@@ -91,7 +88,7 @@ int16_t catalogueVisitor(uint16_t, uint16_t, uint32_t bodyLength, uint16_t handl
         uint16_t at = uint16_t(4 * id);
         kernel::writeWord(segment, at, uint16_t(kernel::readWord(segment, at) + 4 * count));
     }
-    catalogueSegment = segment;
+    messageState.catalogueSegment = segment;
     status = LoadStatus::Loaded;
     return 1;
 }
@@ -122,7 +119,7 @@ bool askForLocation() {
 // A heap copy of message id of the loaded catalogue, or nullptr (absent, empty, no memory).
 char* copyMessage(uint16_t segment, uint16_t id, bool& noMemory) {
     noMemory = false;
-    if (id >= messageCount) return nullptr;
+    if (id >= messageState.messageCount) return nullptr;
     uint16_t offset = kernel::readWord(segment, uint16_t(4 * id));
     uint16_t size = kernel::readWord(segment, uint16_t(4 * id + 2));
     if (size == 0) return nullptr;
@@ -139,9 +136,9 @@ char* copyMessage(uint16_t segment, uint16_t id, bool& noMemory) {
 }  // namespace
 
 uint16_t loadStringsResource() {
-    if (catalogueSegment != 0) return catalogueSegment;
-    if (loaderGuard != 1) return 0;
-    loaderGuard = 0;
+    if (messageState.catalogueSegment != 0) return messageState.catalogueSegment;
+    if (messageState.loading) return 0;
+    messageState.loading = true;
     for (;;) {
         LoadStatus status = LoadStatus::NoCatalogue;
         enumerateOwnResources(RESOURCE_KIND_STRINGS, catalogueVisitor, &status);
@@ -149,20 +146,20 @@ uint16_t loadStringsResource() {
             streamPuts(OUT_OF_MEMORY_LOADING, standardOutput);
             streamFlush(standardOutput);
         }
-        if (catalogueSegment != 0 || !askForLocation()) break;
+        if (messageState.catalogueSegment != 0 || !askForLocation()) break;
     }
-    loaderGuard = 1;
-    return catalogueSegment;
+    messageState.loading = false;
+    return messageState.catalogueSegment;
 }
 
 void freeStringsResource() {
-    if (catalogueSegment == 0) return;
-    releaseDosBlock(catalogueSegment);
-    catalogueSegment = 0;
+    if (messageState.catalogueSegment == 0) return;
+    releaseDosBlock(messageState.catalogueSegment);
+    messageState.catalogueSegment = 0;
 }
 
-uint16_t stringsSegment() { return catalogueSegment; }
-uint16_t stringsCount() { return messageCount; }
+uint16_t stringsSegment() { return messageState.catalogueSegment; }
+uint16_t stringsCount() { return messageState.messageCount; }
 
 char* fetchMessage(uint16_t id) {
     uint16_t segment = loadStringsResource();

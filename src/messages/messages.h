@@ -22,6 +22,9 @@ char* fetchMessage(uint16_t id);
 // Formats message `id` onto `stream`; prints nothing when the message cannot be fetched.
 void printMessageTo(Stream* stream, uint16_t id, va_list arguments);
 void printMessage(uint16_t id, ...);     // standard output
+// A help text on standard output as it stands: help is text, not a format, so its % signs
+// (FOR's %%variable) come out as written.
+void printHelpText(uint16_t id);
 void printError(uint16_t id, ...);       // standard error; the reporters below use it
 
 // Error reporters: one per error message (reporters.cpp names each one's MSG_), each printing

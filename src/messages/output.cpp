@@ -18,6 +18,13 @@ void printMessage(uint16_t id, ...) {
     va_end(arguments);
 }
 
+void printHelpText(uint16_t id) {
+    char* text = fetchMessage(id);
+    if (!text) return;
+    streamPuts(text, standardOutput);
+    heapFree(text);
+}
+
 void printError(uint16_t id, ...) {
     va_list arguments;
     va_start(arguments, id);

@@ -5,8 +5,10 @@
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/environment.h"
+#include "dos/library_state.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
+#include "messages/message_state.h"
 #include "messages/resources.h"
 #include "messages/shell_hooks.h"
 
@@ -14,9 +16,6 @@ namespace {
 
 constexpr uint8_t SEEK_FROM_START = 0;
 constexpr uint8_t SEEK_FROM_END = 2;
-
-// The last answer of shellFileName: a copy, since COMSPEC's value moves with the environment.
-char chosenFileName[256];
 
 bool fileExists(const char* path) {
     uint16_t attributes = 0;
@@ -71,21 +70,21 @@ const char* shellFileName() {
     const MessageShellHooks& hooks = messageShellHooks();
     const char* base = hooks.shellPath ? hooks.shellPath() : nullptr;
     uint16_t swapExtensionOffset = hooks.swapExtensionOffset ? hooks.swapExtensionOffset() : 0;
-    if (!shellInitialising) {
+    if (!dosLibrary.shellInitialising) {
         const char* comspec = getEnvVariable("COMSPEC");
         if (comspec) base = comspec;
     }
     if (!base) return nullptr;
     size_t length = std::strlen(base);
-    if (length >= sizeof chosenFileName) return base;
-    std::memcpy(chosenFileName, base, length + 1);
+    if (length >= sizeof messageState.shellFileName) return base;
+    std::memcpy(messageState.shellFileName, base, length + 1);
     if (swapExtensionOffset != 0 && swapExtensionOffset + 3u <= length) {
-        char twin[sizeof chosenFileName];
-        std::memcpy(twin, chosenFileName, length + 1);
+        char twin[sizeof messageState.shellFileName];
+        std::memcpy(twin, messageState.shellFileName, length + 1);
         std::memcpy(twin + swapExtensionOffset, "SWP", 3);
-        if (fileExists(twin)) std::memcpy(chosenFileName, twin, length + 1);
+        if (fileExists(twin)) std::memcpy(messageState.shellFileName, twin, length + 1);
     }
-    return chosenFileName;
+    return messageState.shellFileName;
 }
 
 uint16_t isValidShellFile(const char* path) {

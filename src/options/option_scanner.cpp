@@ -100,7 +100,7 @@ int16_t parseWord(const OptionRules& rules, const char* word) {
     }
     uint16_t helpMessage = first == '?' && helpMessageSource ? helpMessageSource() : 0;
     if (helpMessage != 0) {
-        printMessage(helpMessage);
+        printHelpText(helpMessage);
         return OPTION_HELP_SHOWN;
     }
     size_t nameLength = std::strcspn(name, "=:");

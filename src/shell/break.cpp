@@ -12,6 +12,7 @@
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
 #include "messages/messages.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -28,7 +29,7 @@ PromptAnswer askTerminateBatch() {
     char* message = splitPromptMessage(MSG_TERMINATE_BATCH, &question);
     if (message == nullptr) return PromptAnswer::All;
 
-    const BatchContext* head = batchChain;
+    const BatchContext* head = shell.batch.chain;
     char* unknown = nullptr;
     const char* name = head != nullptr ? head->name : nullptr;
     if (name == nullptr) {
@@ -64,38 +65,37 @@ PromptAnswer askTerminateBatch() {
 
 uint16_t checkBreak(uint16_t mode) {
     if (mode == BREAK_BATCH_DONE) {
-        abortAllBatches = 0;
+        shell.abortAllBatches = 0;
         return 0;
     }
-    bool asks = mode == BREAK_BATCH_LINE || (mode == BREAK_COMMAND && batchChain != nullptr);
-    if (abortAllBatches) return 1;
+    bool asks = mode == BREAK_BATCH_LINE || (mode == BREAK_COMMAND && shell.batch.chain != nullptr);
+    if (shell.abortAllBatches) return 1;
     // Between batch lines and FOR steps the keyboard is looked at as DOS does on console I/O:
     // a loop of lines that print nothing must still stop on Ctrl-C (or a host SIGINT), which
-    // reaches breakCount through INT 23h.
-    if (breakCount == 0 && (mode == BREAK_BATCH_LINE || mode == BREAK_FOR_STEP))
+    // reaches shell.breakCount through INT 23h.
+    if (shell.breakCount == 0 && (mode == BREAK_BATCH_LINE || mode == BREAK_FOR_STEP))
         kernel::checkCtrlBreak(true);
-    if (breakCount == 0) return 0;
+    if (shell.breakCount == 0) return 0;
     if (!asks) {
-        breakCount = 0;
+        shell.breakCount = 0;
+        noteHostFailure(HOST_EXIT_BREAK);
         return 1;
     }
     PromptAnswer answer = askTerminateBatch();
-    breakCount = 0;
-    switch (answer) {
-        case PromptAnswer::No: return 0;
-        case PromptAnswer::Yes: return 1;
-        default:
-            abortAllBatches = 1;
-            return 1;
-    }
+    shell.breakCount = 0;
+    if (answer == PromptAnswer::No) return 0;
+    noteHostFailure(HOST_EXIT_BREAK);
+    if (answer != PromptAnswer::Yes) shell.abortAllBatches = 1;
+    return 1;
 }
 
 void ctrlBreakHandler(kernel::Registers& registers) {
-    ++breakCount;
+    ++shell.breakCount;
     kernel::setCarry(registers, false);
 }
 
 void installCtrlBreakHandler() {
-    static FarPointer stub = kernel::installNativeHandler(ctrlBreakHandler);
+    FarPointer& stub = shell.process.ctrlBreakStub;
+    if (stub.segment == 0) stub = kernel::installNativeHandler(ctrlBreakHandler);
     dosSetVector(0x23, stub);
 }

@@ -14,7 +14,7 @@ constexpr uint16_t BREAK_FOR_STEP = 5;     // before each FOR iteration
 // 1 when the caller should stop what it is doing, 0 to go on.
 uint16_t checkBreak(uint16_t mode);
 
-// INT 23h: adds one to breakCount and answers carry clear, so DOS lets the shell go on.
+// INT 23h: adds one to shell.breakCount and answers carry clear, so DOS lets the shell go on.
 void ctrlBreakHandler(kernel::Registers& registers);
 // Points INT 23h at ctrlBreakHandler (start-up, and after each external program).
 void installCtrlBreakHandler();

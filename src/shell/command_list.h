@@ -10,7 +10,7 @@
     COMMAND("ALIAS", commandAlias, 0, MSG_HELP_ALIAS)                                          \
     COMMAND("BEEP", commandBeep, 0, MSG_HELP_BEEP)                                             \
     COMMAND("BREAK", commandBreak, 0, MSG_HELP_BREAK)                                          \
-    COMMAND("CALL", commandCall, COMMAND_FLAG_BATCH | COMMAND_FLAG_PATH_SUFFIX, MSG_HELP_CALL) \
+    COMMAND("CALL", commandCall, COMMAND_FLAG_PATH_SUFFIX, MSG_HELP_CALL)                      \
     COMMAND("CD", commandCd, COMMAND_FLAG_PATH_SUFFIX, MSG_HELP_CD)                            \
     SECOND_NAME("CHDIR", commandCd)                                                            \
     COMMAND("CDD", commandCdd, COMMAND_FLAG_PATH_SUFFIX, MSG_HELP_CDD)                         \
@@ -27,7 +27,7 @@
     SECOND_NAME("ERASE", commandDel)                                                           \
     COMMAND("EXIT", commandExit, 0, MSG_HELP_EXIT)                                             \
     COMMAND("FOR", commandFor, 0, MSG_HELP_FOR)                                                \
-    COMMAND("GOTO", commandGoto, COMMAND_FLAG_BATCH, MSG_HELP_GOTO)                            \
+    COMMAND("GOTO", commandGoto, 0, MSG_HELP_GOTO)                                             \
     COMMAND("HISTORY", commandHistory, 0, MSG_HELP_HISTORY)                                    \
     COMMAND("IF", commandIf, 0, MSG_HELP_IF)                                                   \
     SECOND_NAME("LH", commandLoadHigh)                                                         \
@@ -47,7 +47,7 @@
     SECOND_NAME("RENAME", commandRen)                                                          \
     SECOND_NAME("RMDIR", commandRd)                                                            \
     COMMAND("SET", commandSet, 0, MSG_HELP_SET)                                                \
-    COMMAND("SHIFT", commandShift, COMMAND_FLAG_BATCH, MSG_HELP_SHIFT)                         \
+    COMMAND("SHIFT", commandShift, 0, MSG_HELP_SHIFT)                                          \
     COMMAND("TIME", commandTime, 0, MSG_HELP_TIME)                                             \
     COMMAND("TRUENAME", commandTruename, COMMAND_FLAG_PATH_SUFFIX, MSG_HELP_TRUENAME)          \
     COMMAND("TYPE", commandType, COMMAND_FLAG_PATH_SUFFIX, MSG_HELP_TYPE)                      \

@@ -11,6 +11,7 @@
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "input/prompt.h"
@@ -19,6 +20,7 @@
 #include "shell/commands.h"
 #include "shell/execute_line.h"
 #include "shell/expand.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -37,7 +39,7 @@ void writeNewline() { streamPutChar('\n', standardOutput); }
 
 uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
     for (;;) {
-        lineFromKeyboard = 0;
+        shell.lineFromKeyboard = 0;
         uint16_t echoThisLine = 0;
         bool traceThisLine = false;
 
@@ -57,14 +59,15 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
                     heapFree(buffer);
                     return 0;
                 }
-                lineFromKeyboard = 1;
+                shell.lineFromKeyboard = 1;
+                clearHostFailure();   // at the prompt, the host's code is the last line's
                 readCommandLine(buffer, LINE_BUFFER_SIZE - 1);
                 line = buffer;
-                traceCount = 0;   // single-stepping ends at the keyboard
+                shell.traceCount = 0;   // single-stepping ends at the keyboard
             }
         }
 
-        currentHelpMessage = 0;
+        shell.currentHelpMessage = 0;
         line = skipDelimiters(line);
         bool turnDone = false;
         if (*line == '?') {
@@ -80,7 +83,7 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
         if (!turnDone && recogniseFor(line)) turnDone = true;
         if (turnDone) {
             heapFree(buffer);
-            if (mayExit && exitRequested) return 0;
+            if (shell.mayExit && shell.exitRequested) return 0;
             continue;
         }
 
@@ -96,14 +99,14 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
                 writeNewline();
             }
             if (expanded[0] != '\0') {
-                if (swapMode != SWAP_UNAVAILABLE)
-                    swapMode = swapDefault ? SWAP_THIS_PROGRAM : SWAP_NONE;
-                if (traceThisLine) ++traceCount;
+                if (dosLibrary.swapMode != SWAP_UNAVAILABLE)
+                    dosLibrary.swapMode = shell.swapDefault ? SWAP_THIS_PROGRAM : SWAP_NONE;
+                if (traceThisLine) ++shell.traceCount;
                 executeLine(expanded, true);
-                if (traceThisLine && traceCount != 0) --traceCount;
-                if (echoThisLine || echoOn) writeNewline();
+                if (traceThisLine && shell.traceCount != 0) --shell.traceCount;
+                if (echoThisLine || shell.echoOn) writeNewline();
             }
         }
-        if (mayExit && exitRequested) return 0;
+        if (shell.mayExit && shell.exitRequested) return 0;
     }
 }

@@ -46,9 +46,13 @@ constexpr uint16_t EXCHANGE_LINE = EXCHANGE_NAME + 2 + EXCHANGE_SIZE;
 constexpr uint16_t EXCHANGE_BYTES = EXCHANGE_LINE + 2 + EXCHANGE_SIZE;
 
 uint16_t exchangeSegment() {
-    static uint16_t segment = allocateDosMemory(bytesToParagraphs(EXCHANGE_BYTES),
-                                                ALLOC_KEEP_STRATEGY);
-    return segment;
+    ProcessResources& process = shell.process;
+    if (!process.exchangeTried) {
+        process.exchangeTried = true;
+        process.exchangeSegment =
+            allocateDosMemory(bytesToParagraphs(EXCHANGE_BYTES), ALLOC_KEEP_STRATEGY);
+    }
+    return process.exchangeSegment;
 }
 
 // Offers the command to installed extensions. True when one has run it. name and line (each
@@ -88,7 +92,7 @@ bool askInstalledCommand(char* name, char* line) {
     if (kernel::low(registers.ax) == 0xFF) {
         registers.ax = 0xAE01;
         multiplexCall(registers);
-        cachedCountry = nullptr;
+        forgetCountryInfo();
         done = readByte(segment, n - 1) == 0;
     }
     if (readByte(segment, l - 2) != 0xFF || readByte(segment, l + 255) != 0)
@@ -158,10 +162,10 @@ uint16_t dispatchCommand(const char* stage) {
                 return 1;
             }
         }
-        currentHelpMessage = entry->help;
+        shell.currentHelpMessage = entry->help;
         const char* options = skipDelimiters(arguments);
         if (options[0] == '/' && options[1] == '?') {
-            printMessage(entry->help);
+            printHelpText(entry->help);
             return 0;
         }
         return entry->handler(arguments);

@@ -10,7 +10,6 @@
 
 constexpr uint16_t COMMAND_FLAG_RAW_TEXT = 1;     // the handler gets the text right after the name
 constexpr uint16_t COMMAND_FLAG_PATH_SUFFIX = 2;  // the name may be followed by '\', '.' or ':'
-constexpr uint16_t COMMAND_FLAG_BATCH = 4;        // CALL, GOTO, SHIFT (not consulted here)
 
 struct CommandEntry {
     const char* name;        // upper case

@@ -74,9 +74,9 @@ void handlesMoved() { initialiseStandardStreams(); }
 // After pipes, the last stage writes where the line's output went before.
 void restoreOutputForLastStage() {
     dosClose(1);
-    dosForceDuplicate(uint16_t(savedStdout), 1);
-    dosClose(uint16_t(savedStdout));
-    savedStdout = -1;
+    dosForceDuplicate(uint16_t(shell.redirection.savedStdout), 1);
+    dosClose(uint16_t(shell.redirection.savedStdout));
+    shell.redirection.savedStdout = -1;
     handlesMoved();
 }
 
@@ -85,7 +85,7 @@ void runRedirected(char* line, LineFiles& files) {
     int stages = parseRedirections(line, &files.inputName, &files.outputName, &mode);
     if (stages < 0) return;
 
-    if (files.inputName != nullptr || stages > 1) duplicateInto(savedStdin, 0);
+    if (files.inputName != nullptr || stages > 1) duplicateInto(shell.redirection.savedStdin, 0);
     if (files.inputName != nullptr) {
         dosClose(0);
         int opened = openFileByName(files.inputName, OPEN_READ, PERMISSION_DEFAULT);
@@ -96,7 +96,7 @@ void runRedirected(char* line, LineFiles& files) {
         }
         handlesMoved();
     }
-    if (files.outputName != nullptr || stages > 1) duplicateInto(savedStdout, 1);
+    if (files.outputName != nullptr || stages > 1) duplicateInto(shell.redirection.savedStdout, 1);
 
     char* stage = line;
     for (int i = 1; i < stages; ++i) {
@@ -112,6 +112,7 @@ void runRedirected(char* line, LineFiles& files) {
         dispatchCommand(stage);
         flushOutput();
         dosClose(1);
+        int16_t savedStdout = shell.redirection.savedStdout;
         if (savedStdout >= 0) dosForceDuplicate(uint16_t(savedStdout), 1);
         dosClose(0);
         deleteTempFile(files.reading);
@@ -139,7 +140,7 @@ void runRedirected(char* line, LineFiles& files) {
             return;
         }
         handlesMoved();
-    } else if (savedStdout >= 0) {
+    } else if (shell.redirection.savedStdout >= 0) {
         flushOutput();
         restoreOutputForLastStage();
     }
@@ -149,10 +150,9 @@ void runRedirected(char* line, LineFiles& files) {
 }  // namespace
 
 void executeLine(char* line, bool withRedirection) {
-    adoptRedirectionState();
     expandAliases(line, EXECUTE_LINE_CAPACITY);
-    if (traceCount != 0 && !confirmLine(line)) return;
-    ++lineDepth;
+    if (shell.traceCount != 0 && !confirmLine(line)) return;
+    ++shell.redirection.lineDepth;
     if (!withRedirection) {
         dispatchCommand(line);
     } else {
@@ -161,6 +161,6 @@ void executeLine(char* line, bool withRedirection) {
         flushOutput();
         cleanUp(files);
     }
-    --lineDepth;
+    --shell.redirection.lineDepth;
     kernel::flushConsoleOutput();   // a command's output is on the screen when it is done
 }

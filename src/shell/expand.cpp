@@ -101,7 +101,7 @@ bool expandVariables(char* source, char* destination) {
                 if (!appendChecked(out, destination, value)) return false;
             } else if (isBuiltinName(name, "ERRORLEVEL")) {
                 // At most five digits: the buffer's spare room takes them untested.
-                out += std::sprintf(out, "%u", unsigned(errorLevel));
+                out += std::sprintf(out, "%u", unsigned(shell.errorLevel));
             } else if (isBuiltinName(name, "_CWD")) {
                 char* directory = currentDirectoryReported(0);
                 if (directory == nullptr) return false;

@@ -1,9 +1,10 @@
 // External execution: a bare drive name changes the drive; otherwise the program is found
 // along PATH and started as a batch file or run through EXEC, its exit code kept in
-// errorLevel.
+// shell.errorLevel.
 #include "shell/external.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "batch/batch.h"
@@ -21,6 +22,7 @@
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/break.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -37,9 +39,13 @@ constexpr uint16_t EXEC_BUFFER_BYTES = FCB2_OFFSET + FCB_SIZE;
 static_assert(COMMAND_TAIL_LIMIT + 3 <= TAIL_SIZE);
 
 uint16_t execBufferSegment() {
-    static uint16_t segment = allocateDosMemory(bytesToParagraphs(EXEC_BUFFER_BYTES),
-                                                ALLOC_KEEP_STRATEGY);
-    return segment;
+    ProcessResources& process = shell.process;
+    if (!process.execBufferTried) {
+        process.execBufferTried = true;
+        process.execBufferSegment =
+            allocateDosMemory(bytesToParagraphs(EXEC_BUFFER_BYTES), ALLOC_KEEP_STRATEGY);
+    }
+    return process.execBufferSegment;
 }
 
 // A blank FCB: drive 0, an empty name and extension.
@@ -62,7 +68,18 @@ uint16_t parseFcb(uint16_t segment, uint16_t textOffset, uint16_t fcbOffset, boo
     return failed ? textOffset : registers.si;
 }
 
-char* foundProgram = nullptr;
+
+// CMDLINE = the program's path and its arguments, for a program whose line a tail cannot hold.
+bool storeLongCommandLine(const char* path, const char* arguments) {
+    size_t size = std::strlen(path) + std::strlen(arguments) + 2;
+    char* whole = static_cast<char*>(heapAllocate(size));
+    if (whole == nullptr) return false;
+    bool blank = *arguments == ' ' || *arguments == '\t';
+    std::snprintf(whole, size, "%s%s%s", path, blank ? "" : " ", arguments);
+    bool stored = setEnvVariable(LONG_COMMAND_LINE_VARIABLE, whole) == 0;
+    heapFree(whole);
+    return stored;
+}
 
 }  // namespace
 
@@ -77,13 +94,13 @@ uint16_t changeDrive(char letter) {
 }
 
 const char* findProgram(const char* name) {
-    heapFree(foundProgram);
-    foundProgram = nullptr;
+    heapFree(shell.foundProgram);
+    shell.foundProgram = nullptr;
     char* found = searchExecutable(name);
     if (found == nullptr) return nullptr;
-    foundProgram = resolvePath(found);
+    shell.foundProgram = resolvePath(found);
     heapFree(found);
-    return foundProgram;
+    return shell.foundProgram;
 }
 
 uint16_t childExitCode(uint16_t execResult) {
@@ -94,22 +111,31 @@ uint16_t childExitCode(uint16_t execResult) {
         // Ended by Ctrl-Break: a running batch file should ask whether to stop. At the prompt
         // nothing is left to stop, and a pending break would turn the next key typed into
         // Ctrl-C and lose it.
-        if (batchChain != nullptr) breakCount = 1;
+        if (shell.batch.chain != nullptr) shell.breakCount = 1;
         if (code == 0) code = 3;
+        noteHostFailure(HOST_EXIT_BREAK);
     }
     return code;
 }
 
 uint16_t runProgram(const char* path, const char* arguments) {
-    cachedCountry = nullptr;
+    forgetCountryInfo();
     uint16_t segment = execBufferSegment();
     if (segment == 0) return 8;   // as DOS answers a load without memory
     size_t length = std::strlen(arguments);
-    if (length > COMMAND_TAIL_LIMIT) length = COMMAND_TAIL_LIMIT;
-    kernel::writeByte(segment, TAIL_OFFSET, uint8_t(length));
-    farFromNear({segment, TAIL_OFFSET + 1}, arguments, uint16_t(length));
-    kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 1 + length), '\r');
-    kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 2 + length), 0);
+    bool longLine = length > COMMAND_TAIL_LIMIT;
+    if (longLine) {
+        // Too long for a tail: the tail says 127 and holds what fits, CMDLINE the whole line.
+        if (!storeLongCommandLine(path, arguments)) return 8;
+        kernel::writeByte(segment, TAIL_OFFSET, LONG_TAIL_LENGTH);
+        farFromNear({segment, TAIL_OFFSET + 1}, arguments, LONG_TAIL_LENGTH - 1);
+        kernel::writeByte(segment, uint16_t(TAIL_OFFSET + LONG_TAIL_LENGTH), '\r');
+    } else {
+        kernel::writeByte(segment, TAIL_OFFSET, uint8_t(length));
+        farFromNear({segment, TAIL_OFFSET + 1}, arguments, uint16_t(length));
+        kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 1 + length), '\r');
+        kernel::writeByte(segment, uint16_t(TAIL_OFFSET + 2 + length), 0);
+    }
 
     blankFcb(segment, FCB1_OFFSET);
     blankFcb(segment, FCB2_OFFSET);
@@ -128,6 +154,7 @@ uint16_t runProgram(const char* path, const char* arguments) {
     parkContext();
     uint16_t result = kernel::execProgram(path, parameters);
     restoreContext();
+    if (longLine) setEnvVariable(LONG_COMMAND_LINE_VARIABLE, nullptr);
     // The program may have read ahead of the shell on handle 0.
     streamDiscardInput(standardInput);
     return childExitCode(result);
@@ -138,7 +165,7 @@ void setErrorLevel(uint16_t code) {
         streamPrintf(standardError, "executing spawnl function: %s\n", std::strerror(errno));
         return;
     }
-    errorLevel = code;
+    shell.errorLevel = code;
 }
 
 uint16_t runExternalCommand(const char* name, const char* arguments) {
@@ -147,29 +174,28 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
         return changeDrive(name[0]);
     if (hasWildcards(name)) {
         errorBadCommand(name);
+        noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
     const char* path = findProgram(name);
     if (path == nullptr) {
         errorBadCommand(name);
+        noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
     if (hasExtension(path, "BAT")) return startBatchFile(path, name, arguments);
     if (!hasExtension(path, "EXE") && !hasExtension(path, "COM")) {
         errorBadCommand(name);
+        noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
-    if (std::strlen(arguments) > COMMAND_TAIL_LIMIT) {
-        errorLineTooLong();
-        return 1;
-    }
-    if (!keepMessagesLoaded) freeStringsResource();
-    // This kernel offers no hand-over, so swapMode stays SWAP_UNAVAILABLE and every program
-    // runs here.
+    if (!shell.keepMessagesLoaded) freeStringsResource();
+    // This kernel offers no hand-over, so the swap mode stays SWAP_UNAVAILABLE and every
+    // program runs here.
 
     // While the program runs, Ctrl-Break ends it through the resident module's entry.
-    if (residentModuleSegment != 0)
-        dosSetVector(0x23, {residentModuleSegment, MODULE_BREAK_EXIT});
+    if (shell.residentModuleSegment != 0)
+        dosSetVector(0x23, {shell.residentModuleSegment, MODULE_BREAK_EXIT});
     uint16_t code = runProgram(path, arguments);
     installCtrlBreakHandler();
     envClearTrailer(0);

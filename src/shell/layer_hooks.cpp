@@ -14,22 +14,22 @@ namespace {
 void readLocationAnswer(char* buffer, size_t size) {
     // The editor echoes what is typed and ends the line at Enter; with echo off it shows no
     // prompt in front of the answer.
-    uint16_t savedEcho = echoOn;
-    echoOn = 0;
+    uint16_t savedEcho = shell.echoOn;
+    shell.echoOn = 0;
     readCommandLine(buffer, size);
-    echoOn = savedEcho;
+    shell.echoOn = savedEcho;
 }
 
 void adoptShellFile(const char* path) {
-    if (adoptShellPath(false, path) == 0 && setEnvVariable("COMSPEC", shellPath) != 0)
+    if (adoptShellPath(false, path) == 0 && setEnvVariable("COMSPEC", shell.shellPath) != 0)
         setEnvVariable("COMSPEC", nullptr);   // shellFileName falls back to the shell path
 }
 
-void noteBreakKey() { breakCount = 1; }
+void noteBreakKey() { shell.breakCount = 1; }
 bool breakEndsCommand() { return checkBreak(BREAK_COMMAND) != 0; }
-const char* currentShellPath() { return shellPath; }
-uint16_t currentSwapExtensionOffset() { return swapExtensionOffset; }
-uint16_t runningCommandHelp() { return currentHelpMessage; }
+const char* currentShellPath() { return shell.shellPath; }
+uint16_t currentSwapExtensionOffset() { return shell.swapExtensionOffset; }
+uint16_t runningCommandHelp() { return shell.currentHelpMessage; }
 
 }  // namespace
 

@@ -7,24 +7,8 @@
 #include "dos/near_strings.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
+#include "shell/shell_state.h"
 #include "text/splitters.h"
-
-int16_t savedStdin = -1;
-int16_t savedStdout = -1;
-int lineDepth = 0;
-
-namespace {
-
-uint16_t statePsp = 0;   // the shell process the slots and the depth belong to
-
-}  // namespace
-
-void adoptRedirectionState() {
-    if (statePsp == ownPsp()) return;
-    statePsp = ownPsp();
-    savedStdin = savedStdout = -1;
-    lineDepth = 0;
-}
 
 bool isRedirectionChar(char ch) { return ch == '<' || ch == '>' || ch == '|'; }
 
@@ -49,11 +33,18 @@ int parseRedirections(char* line, char** inputName, char** outputName, OutputMod
                 ++read;
             }
             while (*read != '\0' && isDelimiter(*read)) ++read;
+            // A quoted part may hold blanks and operators (a long host name); quotes go.
             const char* start = read;
             while (*read != '\0' && !isDelimiter(*read) && *read != '<' && *read != '>' &&
-                   *read != '|')
+                   *read != '|') {
+                if (*read == '"') {
+                    ++read;
+                    while (*read != '\0' && *read != '"') ++read;
+                    if (*read == '\0') break;
+                }
                 ++read;
-            char* name = copyPrefix(start, size_t(read - start));
+            }
+            char* name = copyUnquoted(start, read);
             if (name == nullptr) {
                 *write = '\0';
                 errorOutOfMemory();
@@ -81,10 +72,10 @@ void restoreSlot(int16_t& slot, uint16_t handle) {
 }  // namespace
 
 void restoreStandardHandles() {
-    if (savedStdin < 0 && savedStdout < 0) return;
+    if (shell.redirection.savedStdin < 0 && shell.redirection.savedStdout < 0) return;
     streamFlush(standardOutput);
     streamFlush(standardError);
-    restoreSlot(savedStdin, 0);
-    restoreSlot(savedStdout, 1);
+    restoreSlot(shell.redirection.savedStdin, 0);
+    restoreSlot(shell.redirection.savedStdout, 1);
     initialiseStandardStreams();
 }

@@ -1,15 +1,11 @@
 // Redirection of a command line: taking `<`, `>` and `>>` with their file names off the line,
 // cutting it into pipe stages, and the two saved-handle slots that put standard input and
-// output back when the line is done (CTTY fills them to move the terminal).
+// output back when the line is done (in shell.redirection; CTTY fills them to move the terminal).
 #pragma once
 
 #include <cstdint>
 
 enum class OutputMode : uint8_t { Truncate, Append };
-
-// Handles 0 and 1 as they were before the running line (or CTTY's new terminal); -1: empty.
-extern int16_t savedStdin;
-extern int16_t savedStdout;
 
 bool isRedirectionChar(char ch);   // '<', '>' and '|'
 
@@ -23,11 +19,3 @@ int parseRedirections(char* line, char** inputName, char** outputName, OutputMod
 // Puts the saved handles back as handles 0 and 1 and empties the slots; a slot that is empty
 // leaves its handle alone. The standard streams are set up again over the handles.
 void restoreStandardHandles();
-
-// Nonzero while executeLine runs a line; CTTY outside any line installs its handles at once.
-extern int lineDepth;
-
-// A secondary shell begins as a copy of its caller: the slots and the depth it finds belong to
-// the caller's process. Called on entry to executeLine and CTTY, this empties them when the
-// shell's own PSP is not the one they were filled for.
-void adoptRedirectionState();

@@ -17,12 +17,14 @@
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/console/console_output.h"
 #include "kernel/process/exec.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 
@@ -45,7 +47,6 @@ struct GlobalDosState {
     uint8_t cursorColumn;
 };
 
-int reportPipe = -1;
 
 GlobalDosState captureState() {
     GlobalDosState state{};
@@ -85,7 +86,7 @@ void applyState(const GlobalDosState& state) {
     uint16_t active = 0, system = 0;
     if (state.codePage != 0 && dosGetCodePage(active, system) == 0 && active != state.codePage) {
         dosSetCodePage(state.codePage);
-        cachedCountry = nullptr;
+        forgetCountryInfo();
     }
 }
 
@@ -95,32 +96,28 @@ void applyState(const GlobalDosState& state) {
     std::fflush(nullptr);
     kernel::flushConsoleOutput();
     GlobalDosState state = captureState();
-    hostWriteAll(reportPipe, &state, sizeof state);
-    close(reportPipe);
+    hostWriteAll(shell.secondaryReportPipe, &state, sizeof state);
+    close(shell.secondaryReportPipe);
     _exit(exitCode);
 }
 
-void resetShellState(uint16_t psp) {
+// The copy starts from fresh shell state on its own PSP; only what ProcessResources holds is
+// kept, since the copied arena and kernel already have it.
+void startAfresh(uint16_t psp, int reportPipe) {
     setOwnPsp(psp);
-    echoOn = 1;
-    traceCount = errorLevel = exitRequested = mayExit = 0;
-    lineFromKeyboard = currentHelpMessage = breakCount = abortAllBatches = 0;
-    swapDefault = keepMessagesLoaded = exclamationOption = startupResult = 0;
-    shellPath = nullptr;   // the parent's string; this copy adopts its own from the environment
-    swapExtensionOffset = 0;
-    residentModuleSegment = 0;
-    shellInitialising = true;
-    batchChain = nullptr;   // the caller's batch files are not this shell's
+    dosLibrary.shellInitialising = true;
     // The caller's context block is parked on the heap for this EXEC; this copy of the
     // process drops it so that start-up makes the child's own, in the memory DOS would give.
     if (contextParked()) {
         restoreContext();
-        releaseDosBlock(contextSegment);
+        releaseDosBlock(shell.context.segment);
     }
-    contextSegment = 0;
-    resetStartupState();
+    // The caller's batch files, paths and context are not this shell's: the strings they
+    // point at stay on the copied heap unused.
+    resetShell();
+    shell.secondaryReportPipe = reportPipe;
     initialiseStandardStreams();
-    shellEndHandler = endSecondaryShell;
+    dosLibrary.shellEndHandler = endSecondaryShell;
 }
 
 uint8_t runSecondaryShell(uint16_t psp) {
@@ -138,8 +135,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     }
     if (child == 0) {
         close(fds[0]);
-        reportPipe = fds[1];
-        resetShellState(psp);
+        startAfresh(psp, fds[1]);
         endSecondaryShell(shellMain());
     }
     close(fds[1]);

@@ -14,6 +14,7 @@
 #include "dos/environment.h"
 #include "dos/far_memory.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "files/paths.h"
@@ -26,6 +27,8 @@
 #include "shell/break.h"
 #include "shell/command_loop.h"
 #include "shell/commands.h"
+#include "shell/external.h"
+#include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "text/splitters.h"
 
@@ -49,30 +52,14 @@ constexpr const char* REFUSAL_TEXT =
     "You must reboot the system or, if this shell runs in\r\n"
     "a multitasking environment, terminate this process/task manually.\r\n";
 
-// Start-up's options.
-struct StartupOptions {
-    uint16_t optionError = 0;
-    uint16_t skipStartupFile = 0;   // /D
-    uint16_t failAll = 0;           // /F
-    uint16_t lowLoad = 0;           // /LOW, accepted only
-    uint16_t environmentSize = 0;   // /E:n
-    uint16_t lSize = 0;             // /L:n
-    uint16_t uSize = 0;             // /U:n
-    char* startupFile = nullptr;    // /P:file
-};
-StartupOptions options;
-
-uint16_t savedParentPsp = 0;
-bool exitHandlerRan = false;
-std::jmp_buf restartPoint;
-
 void shellExitHandler() {
-    if (exitHandlerRan) return;
-    exitHandlerRan = true;
+    if (shell.startup.exitHandlerRan) return;
+    shell.startup.exitHandlerRan = true;
     streamFlush(standardOutput);
     streamFlush(standardError);
     freeStringsResource();
-    if (savedParentPsp != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, savedParentPsp);
+    uint16_t parent = shell.startup.savedParentPsp;
+    if (parent != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, parent);
 }
 
 // INT 24h until the resident module is loaded: every critical error fails (AL = 3).
@@ -83,36 +70,37 @@ bool equalsIgnoringCase(const char* a, const char* b) { return strcasecmp(a, b) 
 // /C and /K end the options: what follows is the command; both also take any longer name
 // that begins with their letter.
 int16_t runCommandAndExit(const char*, int, const char*) {
-    startupResult = 7;
+    shell.startupResult = 7;
     return OPTION_STOP;
 }
 int16_t runCommandAndStay(const char*, int, const char*) { return OPTION_STOP; }
 
 // /P makes the shell permanent; /P:file also names its start-up file.
 int16_t becomePermanent(const char* name, int polarity, const char* argument) {
-    mayExit = 0;
+    shell.mayExit = 0;
     if (argument == nullptr) return OPTION_ACCEPTED;
-    return setStringOption(name, polarity, argument, options.startupFile);
+    return setStringOption(name, polarity, argument, shell.startup.options.startupFile);
 }
 
 int16_t showShellHelp(const char*, int, const char*) {
-    options.optionError = 1;
+    shell.startup.options.optionError = 1;
+    shell.startup.options.helpAsked = 1;
     return OPTION_ACCEPTED;
 }
 
 constexpr OptionRow SHELL_OPTIONS[] = {
     {'C', OptionKind::Action, nullptr, nullptr, runCommandAndExit, nullptr, true},
     {'K', OptionKind::Action, nullptr, nullptr, runCommandAndStay, nullptr, true},
-    booleanWordOption("LOW", options.lowLoad),
-    booleanWordOption("MSG", keepMessagesLoaded),
-    booleanWordOption("SWAP", swapDefault),
-    booleanOption('D', options.skipStartupFile),
-    numberOption('E', options.environmentSize),
-    booleanOption('F', options.failAll),
-    numberOption('L', options.lSize),
-    numberOption('U', options.uSize),
-    booleanOption('Y', traceCount),
-    booleanOption('!', exclamationOption),
+    booleanWordOption("LOW", shell.startup.options.lowLoad),
+    booleanWordOption("MSG", shell.keepMessagesLoaded),
+    booleanWordOption("SWAP", shell.swapDefault),
+    booleanOption('D', shell.startup.options.skipStartupFile),
+    numberOption('E', shell.startup.options.environmentSize),
+    booleanOption('F', shell.startup.options.failAll),
+    numberOption('L', shell.startup.options.lSize),
+    numberOption('U', shell.startup.options.uSize),
+    booleanOption('Y', shell.traceCount),
+    booleanOption('!', shell.exclamationOption),
     actionOption('P', becomePermanent),
     actionOption('?', showShellHelp),
 };
@@ -126,7 +114,7 @@ struct PositionalState {
 void takePositionalWord(char* word, PositionalState& state) {
     if (state.pathGiven && state.deviceGiven) {
         errorTooManyParameters(word);
-        options.optionError = 1;
+        shell.startup.options.optionError = 1;
         return;
     }
     uint16_t result = adoptShellPath(false, word);
@@ -143,6 +131,24 @@ void takePositionalWord(char* word, PositionalState& state) {
     }
 }
 
+// A command line longer than a tail holds: the tail's length says 127 and CMDLINE holds the
+// whole line behind the program's name. Returns a heap copy of the shell's part, or nullptr
+// for an ordinary tail. CMDLINE is the parent's message to this start only, so it goes.
+char* takeLongCommandLine() {
+    if (kernel::readByte(ownPsp(), kernel::PSP_COMMAND_TAIL) != LONG_TAIL_LENGTH) return nullptr;
+    uint16_t environment = envResolve(0);
+    uint16_t offset = envFindEntry(environment, LONG_COMMAND_LINE_VARIABLE);
+    if (offset == ENV_NOT_FOUND) return nullptr;
+    char* whole = envGetValueCopy(environment, LONG_COMMAND_LINE_VARIABLE);
+    envDeleteEntry(environment, offset);
+    if (whole == nullptr) return nullptr;
+    char* rest = wordEnd(whole);
+    if (*rest == ' ' || *rest == '\t') ++rest;
+    char* tail = heapDuplicate(rest);
+    heapFree(whole);
+    return tail;
+}
+
 // Reads the command line; returns the start of the /C or /K command text, or nullptr.
 char* readShellCommandLine(char* tail) {
     PositionalState state;
@@ -155,7 +161,7 @@ char* readShellCommandLine(char* tail) {
             return nullptr;
         }
         if (status != OPTION_ACCEPTED) {
-            options.optionError = 1;
+            shell.startup.options.optionError = 1;
             return nullptr;
         }
         if (*position == '\0') return nullptr;
@@ -177,8 +183,8 @@ void querySwapRestart() {
     registers.ax = 0x4BFE;
     registers.dx = 'N' | ('V' << 8);
     if (dosCall(registers) != 0) {
-        swapMode = SWAP_UNAVAILABLE;
-        if (registers.ax == 5) residentModuleSegment = registers.bx;
+        dosLibrary.swapMode = SWAP_UNAVAILABLE;
+        if (registers.ax == 5) shell.residentModuleSegment = registers.bx;
     }
 }
 
@@ -191,7 +197,8 @@ void runAsFirstLine(const char* text) {
 }
 
 void runPermanentStartup() {
-    startupResult = 0;
+    StartupOptions& options = shell.startup.options;
+    shell.startupResult = 0;
     const char* file = options.startupFile != nullptr ? options.startupFile : DEFAULT_STARTUP_FILE;
     printBanner();
     if (options.skipStartupFile) {
@@ -270,33 +277,35 @@ uint16_t adoptShellPath(bool verbose, const char* path) {
         heapFree(candidate);
         return valid;
     }
-    heapFree(shellPath);
-    shellPath = candidate;
-    swapExtensionOffset = 0;
+    heapFree(shell.shellPath);
+    shell.shellPath = candidate;
+    shell.swapExtensionOffset = 0;
     char* name = fileNamePart(candidate);
     char* dot = std::strrchr(name, '.');
     if (dot != nullptr && equalsIgnoringCase(dot + 1, "SWP")) {
         std::memcpy(dot + 1, "COM", 3);
-        swapExtensionOffset = uint16_t(dot + 1 - candidate);
+        shell.swapExtensionOffset = uint16_t(dot + 1 - candidate);
     }
     return 0;
 }
 
 uint16_t startShell() {
+    StartupOptions& options = shell.startup.options;
     uint16_t psp = ownPsp();
-    savedParentPsp = kernel::readWord(psp, kernel::PSP_PARENT);
+    shell.startup.savedParentPsp = kernel::readWord(psp, kernel::PSP_PARENT);
     std::atexit(shellExitHandler);
     kernel::writeWord(psp, kernel::PSP_PARENT, psp);
 
     initialiseStandardStreams();   // line-buffered on a device, buffered on a file
     installCtrlBreakHandler();
-    static FarPointer failStub = kernel::installNativeHandler(failAllCriticalErrors);
+    FarPointer& failStub = shell.process.failErrorsStub;
+    if (failStub.segment == 0) failStub = kernel::installNativeHandler(failAllCriticalErrors);
     dosSetVector(0x24, failStub);
 
     querySwapRestart();
     envDropForeignEnvironment();
-    traceCount = 0;
-    options = StartupOptions{};
+    shell.traceCount = 0;
+    shell.startup.options = StartupOptions{};
 
     if (char* trailer = envTrailerPath()) {
         adoptShellPath(false, trailer);
@@ -304,59 +313,71 @@ uint16_t startShell() {
     }
     envClearTrailer(0);
 
-    uint16_t tailLength = kernel::readByte(psp, kernel::PSP_COMMAND_TAIL);
-    if (tailLength > TAIL_LENGTH_LIMIT) {
-        errorCorruptCommandLine();
-        tailLength = 0;
-    }
-    char* tail = static_cast<char*>(heapAllocate(tailLength + 1u));
+    char* tail = takeLongCommandLine();
     if (tail == nullptr) {
-        errorOutOfMemory();
-        return 4;
+        uint16_t tailLength = kernel::readByte(psp, kernel::PSP_COMMAND_TAIL);
+        if (tailLength > TAIL_LENGTH_LIMIT) {
+            errorCorruptCommandLine();
+            tailLength = 0;
+        }
+        tail = static_cast<char*>(heapAllocate(tailLength + 1u));
+        if (tail == nullptr) {
+            errorOutOfMemory();
+            return 4;
+        }
+        nearFromFar(tail, {psp, uint16_t(kernel::PSP_COMMAND_TAIL + 1)}, tailLength);
+        tail[tailLength] = '\0';
     }
-    nearFromFar(tail, {psp, uint16_t(kernel::PSP_COMMAND_TAIL + 1)}, tailLength);
-    tail[tailLength] = '\0';
 
-    mayExit = 1;
+    shell.mayExit = 1;
     char* command = readShellCommandLine(tail);
+    if (command != nullptr && std::strlen(command) >= COMMAND_BUFFER_SIZE) {
+        // Cut short, the command would run as something else; nothing runs, and the shell
+        // ends rather than reading commands from its input.
+        errorLineTooLong();
+        noteHostFailure(HOST_EXIT_REFUSED);
+        heapFree(tail);
+        return 1;
+    }
 
-    if (shellPath == nullptr) {
+    if (shell.shellPath == nullptr) {
         streamPrintf(standardOutput, "%s\n", NO_SHELL_PATH_TEXT);
         heapFree(tail);
         return 1;
     }
     envPrepareAtStartup(options.environmentSize);
-    envStoreComspec(shellPath);
-    shellInitialising = false;
+    envStoreComspec(shell.shellPath);
+    dosLibrary.shellInitialising = false;
 
-    if (residentModuleSegment == 0) {
-        residentModuleSegment = loadResidentModule(options.failAll != 0);
-        if (residentModuleSegment == 0) {
+    if (shell.residentModuleSegment == 0) {
+        shell.residentModuleSegment = loadResidentModule(options.failAll != 0);
+        if (shell.residentModuleSegment == 0) {
             errorResidentModule();
             heapFree(tail);
             return 4;
         }
     }
     createContext();
-    uint16_t entry = kernel::readWord(residentModuleSegment, MODULE_INT24_ENTRY_WORD);
-    dosSetVector(0x24, {residentModuleSegment, entry});
+    uint16_t entry = kernel::readWord(shell.residentModuleSegment, MODULE_INT24_ENTRY_WORD);
+    dosSetVector(0x24, {shell.residentModuleSegment, entry});
 
     if (options.lSize != 0) errorSwitchLNotImplemented();
     if (options.uSize != 0) errorSwitchUNotImplemented();
-    bool showBanner = traceCount == 0;
-    if (options.optionError) printMessage(MSG_SHELL_HELP);
-    if ((options.optionError || exitRequested) && mayExit == 1) {
+    bool showBanner = shell.traceCount == 0;
+    if (options.optionError) printHelpText(MSG_SHELL_HELP);
+    if (options.optionError && !options.helpAsked) noteHostFailure(HOST_EXIT_REFUSED);
+    if ((options.optionError || shell.exitRequested) && shell.mayExit == 1) {
         heapFree(tail);
         return 7;
     }
-    if (mayExit == 0) {
+    if (shell.mayExit == 0) {
         showBanner = false;
         runPermanentStartup();
     }
     if (command != nullptr) {
         runAsFirstLine(command);
         heapFree(tail);
-        return startupResult;
+        return shell.startupResult;
     }
     heapFree(tail);
     if (showBanner) {
@@ -381,21 +402,15 @@ void refuseTermination() {
     }
 }
 
-void resetStartupState() {
-    options = StartupOptions{};
-    savedParentPsp = 0;
-    exitHandlerRan = false;
-}
-
-void abandonShell(int code) { std::longjmp(restartPoint, code); }
+void abandonShell(int code) { std::longjmp(shell.startup.restartPoint, code); }
 
 int shellMain() {
     registerShellHooks();
     registerSecondaryShell();
-    if (setjmp(restartPoint) == 0) {
+    if (setjmp(shell.startup.restartPoint) == 0) {
         if (startShell() == 0) commandLoop(0, nullptr);
     }
-    if (mayExit == 0) refuseTermination();
+    if (shell.mayExit == 0) refuseTermination();
     // No kernel hand-over exists here, so there is no restart to cancel.
     shellExitHandler();
     return 0;

@@ -8,7 +8,8 @@
 int shellMain();
 
 // 0 to enter the interactive loop; else 1 no shell path, 4 no memory or no resident module,
-// 7 option error (or /?) in a shell that may exit, or after /C or /K the value of startupResult.
+// 7 option error (or /?) in a shell that may exit, or after /C or /K the value of
+// shell.startupResult.
 uint16_t startShell();
 
 // Adopts path as the shell's file. 0 done; 4 bad text or no memory; else isValidShellFile's
@@ -28,8 +29,6 @@ extern const char* const SHELL_VERSION;
 // as after its last command (an installed command overran its buffers, the context is lost).
 [[noreturn]] void abandonShell(int code);
 
-// A secondary shell (a forked copy) starts from fresh start-up state.
-void resetStartupState();
 // Registers the secondary shell with the kernel: EXEC of the shell's own file runs it.
 void registerSecondaryShell();
 // Registers the shell's hooks in the layers below it (messages, options, the environment).

@@ -12,6 +12,7 @@
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "kernel/machine.h"
 
@@ -40,8 +41,8 @@ int main() {
         return 1;
     }
     initialiseStandardStreams();
-    shellInitialising = false;
-    environmentPolicy |= ENV_STARTUP_POLICY;
+    dosLibrary.shellInitialising = false;
+    dosLibrary.environmentPolicy |= ENV_STARTUP_POLICY;
     envSetSize(0, 8192);
 
     // About 60 variables of typical length, as a build environment might hold.

@@ -126,7 +126,15 @@ bool parseCases(const char* fileName, std::vector<Case>& cases) {
         if (line.rfind("--- ", 0) == 0) {
             std::istringstream words(line.substr(4));
             std::string kind, first, second;
-            words >> kind >> first >> second;
+            words >> kind >> std::ws;
+            if (words.peek() == '"') {
+                // A quoted path may hold blanks (long host names).
+                words.get();
+                std::getline(words, first, '"');
+                words >> second;
+            } else {
+                words >> first >> second;
+            }
             target = nullptr;
             argsBlock = false;
             // Blocks of DOS bytes end their lines in CR LF; "lf" marks host text (LF only).

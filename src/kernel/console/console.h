@@ -59,6 +59,8 @@ uint16_t consoleDeviceRead(bool raw, uint8_t* buffer, uint16_t count, uint16_t& 
 // Console output to a host output (1 or 2): code page to UTF-8 when it is a terminal, the
 // exact bytes otherwise; the cursor model follows what reaches the screen.
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length);
+// Code page to UTF-8 also for host outputs that are not terminals (control bytes unchanged).
+void setUtf8Output(bool on);
 
 // Screen: host standard output when that is a terminal, otherwise host standard error. On a
 // terminal: code page to UTF-8, cursor placement as terminal movement. Otherwise the exact

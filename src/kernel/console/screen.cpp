@@ -127,6 +127,9 @@ void putCursorPosition(OutputBuffer& out) {
     putSequence(out, "\x1b[%u;%uH", screen.row + 1u, screen.column + 1u);
 }
 
+// --output=utf8: host outputs that are not terminals get UTF-8 too, in place of the DOS bytes.
+bool utf8Output = false;
+
 }  // namespace
 
 void initialiseScreen() {
@@ -175,13 +178,15 @@ void followUntranslated(const uint8_t* text, uint32_t length) {
 
 }  // namespace
 
+void setUtf8Output(bool on) { utf8Output = on; }
+
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     checkResize();
     int fd = screenFdFor(hostFd);
     bool translate = hostIsTerminal(fd);
     // The model follows the screen: on a terminal what reaches a terminal, otherwise all of it.
     bool track = translate || !screen.terminal;
-    if (!translate) {
+    if (!translate && !utf8Output) {
         // The bytes go out as they are.
         queueConsoleOutput(fd, text, length);
         if (track) {
@@ -196,7 +201,8 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {
         uint8_t ch = text[i];
         if (!translate) {
-            putByte(out, ch);
+            if (ch >= 0x80 && utf8Output) putUtf8(out, codePageToUnicode(ch));
+            else putByte(out, ch);
         }
         if (screen.escape) {
             // An escape sequence for the terminal passes through and takes no room.

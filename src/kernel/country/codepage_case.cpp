@@ -149,6 +149,8 @@ uint32_t codePageToUnicode(uint8_t ch) {
 
 int unicodeToCodePage(uint32_t codePoint) { return encodeCharacter(*activePage, codePoint); }
 
+uint32_t lowerCaseCodePoint(uint32_t codePoint) { return unicodeLower(codePoint); }
+
 uint8_t upcase(uint8_t ch) {
     if (ch < 0x80) return asciiUpper(ch);
     return readByte(DOS_DATA_SEGMENT, uint16_t(UPPER_TABLE + 2 + ch - 0x80));

@@ -60,6 +60,8 @@ uint16_t setCodePage(uint16_t codePage);   // DOS_OK or ERROR_INVALID_FUNCTION
 // Host conversion for the console: code page byte <-> Unicode (00h-7Fh are ASCII).
 uint32_t codePageToUnicode(uint8_t ch);
 int unicodeToCodePage(uint32_t codePoint);   // -1 when the code page has no such character
+// Lower case of a Latin letter of the built-in code pages (others unchanged).
+uint32_t lowerCaseCodePoint(uint32_t codePoint);
 // Upper-case mapping of one character in the active code page (ASCII below 80h).
 uint8_t upcase(uint8_t ch);
 // The file-name upper-case mapping of the active code page.

@@ -350,4 +350,13 @@ void invalidateCode(uint32_t begin, uint32_t end) {
     if (engine && end > begin) uc_ctl_remove_cache(engine, begin, end);
 }
 
+const char* cpuEngineVersion() {
+    static char text[32];
+    unsigned major = 0, minor = 0;
+    unsigned packed = uc_version(&major, &minor);
+    // The packed number holds major, minor, patch and extra, a byte each.
+    std::snprintf(text, sizeof text, "Unicorn %u.%u.%u", major, minor, (packed >> 8) & 0xFF);
+    return text;
+}
+
 }  // namespace kernel

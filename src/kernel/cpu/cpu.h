@@ -18,6 +18,8 @@ enum class RunEnd : uint8_t {
 
 // Opens the engine and maps `memory`. False when the engine cannot be opened.
 bool initialiseCpu();
+// The CPU engine and its version, as "Unicorn 2.0.1".
+const char* cpuEngineVersion();
 
 // Registers of the running code (only meaningful while code runs, i.e. inside a service).
 void readCpuRegisters(Registers& registers);

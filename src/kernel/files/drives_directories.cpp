@@ -50,7 +50,7 @@ uint16_t makeDirectory(const char* path) {
     if (uint16_t error = locateParsed(std::move(parsed), where)) return error;
     if (where.path.components.empty() || where.entry) return ERROR_ACCESS_DENIED;
     if (d->readOnly) return driveWriteProtected(drive);
-    std::string name = newHostName(where.path.components.back());
+    std::string name = newHostName(where.path);
     if (mkdirat(where.parent->fd, name.c_str(), 0777) != 0)
         return errno == EEXIST ? uint16_t(ERROR_ACCESS_DENIED) : dosErrorFromErrno(errno, ERROR_PATH_NOT_FOUND);
     invalidateListing(drive, where.parentHost);

@@ -102,6 +102,14 @@ uint16_t stampedOnClose(uint16_t error, const uint16_t& handle) {
     return error;
 }
 
+// The short name a just-created entry is shown under: a long name has its alias by now.
+ShortName createdName(const Located& where) {
+    if (where.path.longFinal.empty()) return where.path.components.back();
+    ListingRef listing = listingOf(where.path.drive, where.parentHost);
+    const DirectoryEntry* entry = listing ? listing->findHostName(where.path.longFinal) : nullptr;
+    return entry ? entry->shortName : where.path.components.back();
+}
+
 // Creates the final component of `where`, or truncates it when it exists; the handle is opened
 // with `mode`. New files get the archive bit.
 uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, uint16_t& handle) {
@@ -126,7 +134,7 @@ uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, 
         }
     } else {
         std::string hostRelative =
-            joinHost(where.parentHost, newHostName(where.path.components.back()));
+            joinHost(where.parentHost, newHostName(where.path));
         fd = openBeneath(drive, hostRelative, O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd < 0) return errno == EEXIST ? uint16_t(ERROR_ACCESS_DENIED) : hostError(ERROR_PATH_NOT_FOUND);
         invalidateListing(drive, where.parentHost);
@@ -136,13 +144,12 @@ uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, 
                 applyAttributes(drive, fd, uint8_t(attributes | ATTRIBUTE_ARCHIVE));
                 close(fd);
                 return stampedOnClose(
-                    bindFile(narrowed, drive, mode, where.path.components.back(), handle), handle);
+                    bindFile(narrowed, drive, mode, createdName(where), handle), handle);
             }
         }
     }
     applyAttributes(drive, fd, uint8_t((attributes & SETTABLE_BITS) | ATTRIBUTE_ARCHIVE));
-    return stampedOnClose(bindFile(fd, drive, mode, where.path.components.back(), handle),
-                          handle);
+    return stampedOnClose(bindFile(fd, drive, mode, createdName(where), handle), handle);
 }
 
 // Parses a name for a service that writes; the system drive answers write protection.
@@ -306,7 +313,7 @@ uint16_t renameFile(const char* from, const char* to) {
     // A directory can be renamed where it stands but not moved elsewhere.
     if (a.entry->directory && a.parentHost != b.parentHost) return ERROR_ACCESS_DENIED;
     if (d->readOnly) return driveWriteProtected(drive);
-    std::string newName = newHostName(b.path.components.back());
+    std::string newName = newHostName(b.path);
     long r = syscall(SYS_renameat2, a.parent->fd, a.entry->hostName.c_str(), b.parent->fd,
                      newName.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EINVAL) {

@@ -161,10 +161,57 @@ bool stillCurrent(const Listing& listing, const Drive& d) {
            listing.codePage == activeCodePage();
 }
 
+// A component no entry can have: shown for a long name that names nothing yet.
+ShortName unmatchableName() {
+    ShortName name;
+    std::memset(name.text, ' ', sizeof name.text);
+    std::memset(name.text, 0x01, 8);
+    return name;
+}
+
+// The long components of `path` (texts, "" for 8.3 ones) become the short names of the host
+// entries they name. Returns ERROR_PATH_NOT_FOUND when a directory on the way is not found;
+// an unmatched last component stays in `longTexts`.
+uint16_t resolveLongNames(DosPath& path, std::vector<std::string>& longTexts,
+                          const std::vector<bool>& shortValid) {
+    Drive* d = driveAt(path.drive);
+    if (!d || d->system || d->noDisk || d->rootFd < 0) return DOS_OK;
+    std::string hostRelative;
+    ListingRef directory = listingOf(path.drive, "");
+    size_t count = path.components.size();
+    for (size_t i = 0; i < count && directory; ++i) {
+        const DirectoryEntry* entry = nullptr;
+        if (!longTexts[i].empty()) {
+            entry = directory->findHostName(longTexts[i]);
+            if (entry) path.components[i] = entry->shortName;
+            if (entry || shortValid[i]) longTexts[i].clear();   // DOS cuts the name to 8.3
+        }
+        if (i + 1 == count) break;
+        if (!entry) entry = directory->find(path.components[i]);
+        if (!entry || !entry->directory) break;
+        hostRelative = joinHost(hostRelative, entry->hostName);
+        directory = listingOf(path.drive, hostRelative);
+    }
+    for (size_t i = 0; i + 1 < count; ++i)
+        if (!longTexts[i].empty()) return ERROR_PATH_NOT_FOUND;
+    return DOS_OK;
+}
+
 }  // namespace
 
 Listing::~Listing() {
     if (fd >= 0) close(fd);
+}
+
+const DirectoryEntry* Listing::findHostName(std::string_view text) const {
+    for (const DirectoryEntry& entry : entries)
+        if (hostNameMatches(entry.hostName, text)) return &entry;
+    return nullptr;
+}
+
+std::string newHostName(const DosPath& path) {
+    if (!path.longFinal.empty()) return hostNameOfText(path.longFinal);
+    return newHostName(path.components.back());
 }
 
 int openBeneath(uint8_t drive, const std::string& hostRelative, int flags, mode_t mode) {
@@ -244,13 +291,21 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     Drive* d = driveAt(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     result.drive = drive;
+    // Beside each component: its text when it is no 8.3 name (it may name a host entry), and
+    // whether DOS could still read it as one, cut to 8.3.
+    std::vector<std::string> longTexts;
+    std::vector<bool> shortValid;
+    bool anyLong = false;
     if (!isSlash(*p)) {
         for (const char* c = d->currentDirectory; *c;) {
             const char* end = c;
             while (*end && *end != '\\') ++end;
             ShortName name;
-            if (parseComponent(std::string_view(c, size_t(end - c)), false, name))
+            if (parseComponent(std::string_view(c, size_t(end - c)), false, name)) {
                 result.components.push_back(name);
+                longTexts.emplace_back();
+                shortValid.push_back(true);
+            }
             c = *end ? end + 1 : end;
         }
     }
@@ -264,13 +319,35 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
         p = end;
         if (part == ".") continue;
         if (part == "..") {
-            if (!result.components.empty()) result.components.pop_back();
+            if (!result.components.empty()) {
+                result.components.pop_back();
+                longTexts.pop_back();
+                shortValid.pop_back();
+            }
             continue;
         }
+        bool wild = part.find_first_of("*?") != std::string_view::npos;
         ShortName name;
-        if (!parseComponent(part, wildcards && last, name) || isDotEntry(name))
-            return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        bool valid = parseComponent(part, wildcards && last, name) && !isDotEntry(name);
+        std::string longText;
+        if (!wild && isLongNameText(part)) {
+            char shown[13];
+            if (valid) formatShortName(name, shown);
+            bool exact = valid && part.size() == std::strlen(shown);
+            for (size_t i = 0; exact && i < part.size(); ++i)
+                exact = upcase(uint8_t(part[i])) == uint8_t(shown[i]);
+            if (!exact) longText = std::string(part);
+        }
+        if (!valid && longText.empty()) return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        if (!valid) name = unmatchableName();
+        anyLong = anyLong || !longText.empty();
         result.components.push_back(name);
+        longTexts.push_back(std::move(longText));
+        shortValid.push_back(valid);
+    }
+    if (anyLong) {
+        if (uint16_t error = resolveLongNames(result, longTexts, shortValid)) return error;
+        if (!result.components.empty()) result.longFinal = std::move(longTexts.back());
     }
     size_t total = 3;
     for (const ShortName& n : result.components) {

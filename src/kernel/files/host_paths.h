@@ -47,19 +47,27 @@ struct Listing {
         auto it = byShortName.find(name.key());
         return it == byShortName.end() ? nullptr : &entries[it->second];
     }
+    // The entry whose host name is `text` (code-page bytes), letter case aside.
+    const DirectoryEntry* findHostName(std::string_view text) const;
 };
 using ListingRef = std::shared_ptr<const Listing>;
 
-// A DOS path split lexically: drive and the components below the root with . and .. resolved
-// (".." at the root stays there). The last component may hold wildcards when allowed.
+// A DOS path split: drive and the components below the root with . and .. resolved (".." at
+// the root stays there). The last component may hold wildcards when allowed. A component that
+// is no 8.3 name but names a host entry (letter case aside) stands as that entry's short name.
 struct DosPath {
     uint8_t drive = 0;                  // 0 = A
     std::vector<ShortName> components;  // empty: the root
     bool trailingSlash = false;         // the text ended in '\' or '/'
+    // A last component that is no 8.3 name and names no entry: its text, from which a new
+    // entry takes its host name; the component is then a name no entry has.
+    std::string longFinal;
 };
 
 // ERROR_INVALID_DRIVE, ERROR_PATH_NOT_FOUND (ill-formed or too long), else DOS_OK.
 uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out);
+// The host name a new entry at `path` gets: its long text as given, or the 8.3 name lowered.
+std::string newHostName(const DosPath& path);
 // "C:\DIR\NAME.EXT" into `out` (MAX_DOS_PATH bytes); false when it does not fit.
 bool formatDosPath(const DosPath& path, char* out);
 

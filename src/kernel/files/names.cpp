@@ -162,9 +162,47 @@ std::string newHostName(const ShortName& name) {
         uint8_t ch = uint8_t(*p);
         if (ch >= 'A' && ch <= 'Z') host += char(ch - 'A' + 'a');
         else if (ch < 0x80) host += char(ch);
-        else appendUtf8(host, codePageToUnicode(ch));
+        else appendUtf8(host, lowerCaseCodePoint(codePageToUnicode(ch)));
     }
     return host;
+}
+
+bool isLongNameText(std::string_view text) {
+    if (text.empty() || text.size() > 255) return false;
+    bool onlyDotsAndBlanks = true;
+    for (char c : text) {
+        uint8_t ch = uint8_t(c);
+        if (ch < 0x20 || std::string_view("\\/:*?\"<>|").find(char(ch)) != std::string_view::npos)
+            return false;
+        if (ch != '.' && ch != ' ') onlyDotsAndBlanks = false;
+    }
+    return !onlyDotsAndBlanks;
+}
+
+std::string hostNameOfText(std::string_view text) {
+    std::string host;
+    for (char c : text) appendUtf8(host, codePageToUnicode(uint8_t(c)));
+    return host;
+}
+
+bool textOfHostName(std::string_view host, std::string& text) {
+    text.clear();
+    for (size_t i = 0; i < host.size();) {
+        int32_t cp = nextCodePoint(host, i);
+        int ch = cp < 0 ? -1 : cp < 0x80 ? cp : unicodeToCodePage(uint32_t(cp));
+        if (ch < 0) return false;
+        text += char(ch);
+    }
+    return true;
+}
+
+bool hostNameMatches(std::string_view host, std::string_view text) {
+    size_t i = 0, k = 0;
+    while (i < host.size() && k < text.size()) {
+        int ch = dosCharacter(nextCodePoint(host, i));
+        if (ch < 0 || uint8_t(ch) != upcase(uint8_t(text[k++]))) return false;
+    }
+    return i == host.size() && k == text.size();
 }
 
 namespace {

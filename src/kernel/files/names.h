@@ -36,6 +36,18 @@ bool matchesPattern(const ShortName& pattern, const ShortName& name);
 // The host name a new file or directory gets: the 8.3 name in lower case (UTF-8).
 std::string newHostName(const ShortName& name);
 
+// Long names: a path component that is no 8.3 name may still name a host entry exactly.
+// True when `text` (code-page bytes) can be a host name: no control characters, none of
+// \ / : * ? " < > |, not only dots and blanks, at most 255 bytes.
+bool isLongNameText(std::string_view text);
+// The host name (UTF-8) of code-page text, letter case kept.
+std::string hostNameOfText(std::string_view text);
+// The host name `host` (UTF-8) read in the active code page, letter case kept; false when a
+// character has no place in the page.
+bool textOfHostName(std::string_view host, std::string& text);
+// True when `host` (UTF-8) spells `text` (code-page bytes), letter case aside.
+bool hostNameMatches(std::string_view host, std::string_view text);
+
 // The short names of a directory's entries, given their host names sorted bytewise: a host name
 // that is a valid 8.3 name keeps it (upper-cased; the first of several that differ only in case
 // wins), every other entry gets BASE~N.EXT with the lowest free N, in host-name order.

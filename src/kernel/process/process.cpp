@@ -17,6 +17,9 @@ namespace kernel {
 namespace {
 
 constexpr size_t MAXIMUM_TAIL_TEXT = 127;
+// A longer command line: the tail says 127 and holds the first 126 characters, and CMDLINE
+// holds the whole line, program name first.
+constexpr size_t SHORT_TAIL_LIMIT = 126;
 
 void blankFcb(uint8_t* fcb) {
     fcb[0] = 0;
@@ -41,6 +44,8 @@ std::vector<std::string> initialVariables(const MachineConfig& config) {
         }
         if (!replaced) variables.push_back(entry);
     }
+    if (config.shellCommandTail.size() > SHORT_TAIL_LIMIT)
+        variables.push_back(std::string("CMDLINE=") + SHELL_PATH + " " + config.shellCommandTail);
     return variables;
 }
 
@@ -118,10 +123,10 @@ uint16_t createShellProcess(const MachineConfig& config) {
     }
     setOwner(psp, psp, "COMMAND");
     setOwner(environment, psp, nullptr);
-    const std::string& tail = config.shellCommandTail;
-    createPsp(psp, PSP_PARAGRAPHS, psp, environment,
-              reinterpret_cast<const uint8_t*>(tail.data()), uint16_t(std::min<size_t>(tail.size(), 0xFFFF)),
-              false);
+    std::string tail = config.shellCommandTail;
+    if (tail.size() > SHORT_TAIL_LIMIT) tail = tail.substr(0, SHORT_TAIL_LIMIT) + '\r';
+    createPsp(psp, PSP_PARAGRAPHS, psp, environment, reinterpret_cast<const uint8_t*>(tail.data()),
+              uint16_t(tail.size()), false);
     setShellPsp(psp);
     setCurrentPsp(psp);
     return psp;

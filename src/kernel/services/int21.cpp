@@ -378,6 +378,9 @@ void int21(Registers& r) {
     case 0x69:   // volume serial number
         volumeSerial(r);
         return;
+    case 0x71:   // long file names
+        int21LongNames(r);
+        return;
     default:     // not a service of this kernel
         answer(r, ERROR_INVALID_FUNCTION);
         return;

@@ -29,6 +29,7 @@ void int21Files(Registers& registers);         // handles, directories, IOCTL (i
 void int21Memory(Registers& registers);        // 48h-4Ah, 58h (int21_memory.cpp)
 void int21Process(Registers& registers);       // 00h, 31h, 4Bh, 4Ch, 4Dh (int21_process.cpp)
 void int21Fcb(Registers& registers);           // 0Fh-17h, 21h-24h, 27h-29h (fcb.cpp)
+void int21LongNames(Registers& registers);     // 71xxh (int21_long_names.cpp)
 
 // 29h: parses a file name at DS:SI into the FCB at ES:DI (modes in AL as DOS has them).
 // Answers AL 0 (no wildcards), 1 (wildcards), FFh (invalid drive) and SI past the name.

@@ -60,9 +60,9 @@ TEST_F(CountryTest, ReloadsAfterTheCachedPointerWasCleared) {
     EXPECT_EQ(refreshCountryInfo().codePage, 437);
     ASSERT_EQ(dosSetCodePage(850), 0);
     EXPECT_EQ(refreshCountryInfo().codePage, 437);   // still cached
-    cachedCountry = nullptr;
+    forgetCountryInfo();
     EXPECT_EQ(refreshCountryInfo().codePage, 850);
-    EXPECT_NE(cachedCountry, nullptr);
+    EXPECT_EQ(refreshCountryInfo().codePage, 850);
     EXPECT_EQ(upcaseChar(0x81), 0x9A);
 }
 

@@ -6,6 +6,8 @@
 #include "dos/dos_call.h"
 #include "dos/dos_memory.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
+#include "kernel/clock/clock.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -50,7 +52,7 @@ TEST_F(DosCallTest, RegistersAndWrappersAgree) {
     r = {};
     r.ax = 0x2A00;
     dosCall(r);
-    DosDate date = dosGetDate();
+    kernel::DosDateTime date = kernel::currentDateTime();
     EXPECT_EQ(r.cx, date.year);
     EXPECT_EQ(kernel::high(r.dx), date.month);
     EXPECT_EQ(kernel::low(r.dx), date.day);
@@ -63,7 +65,7 @@ TEST_F(DosCallTest, RegistersAndWrappersAgree) {
     r.ds = buffer;
     EXPECT_EQ(dosCall(r), 2);
     EXPECT_EQ(dosGetAttributes(missing, attributes), 2);
-    EXPECT_EQ(dosLastError, 2);
+    EXPECT_EQ(dosLibrary.lastError, 2);
 }
 
 TEST_F(DosCallTest, OpenModes) {

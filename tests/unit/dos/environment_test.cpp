@@ -10,6 +10,7 @@
 #include "dos/dos_memory.h"
 #include "dos/environment.h"
 #include "dos/far_memory.h"
+#include "dos/library_state.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/arena.h"
 #include "kernel/process/process.h"
@@ -387,7 +388,7 @@ TEST_F(EnvironmentTest, GrowingAFullEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);
+        dosLibrary.environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);
         uint16_t segment = makeBlock(32, {"A=1"});
         uint16_t blocker = allocateDosMemory(1, 0);   // first fit: right behind it
         ASSERT_EQ(blocker, segment + 3);
@@ -424,7 +425,7 @@ TEST_F(EnvironmentTest, SetSizeGrowsInPlaceAndShrinksNoFurtherThanTheUsedBytes) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);   // free space behind it
+        dosLibrary.environmentPolicy = uint16_t(c.policy | ENV_FIT_FIRST);   // free space behind it
         uint16_t segment = makeBlock(64, {"AAAAAAAAAAAAAAAAAA=1"});
         makeCurrent(segment);
         EXPECT_EQ(envSetSize(0, c.bytes), segment);
@@ -447,9 +448,9 @@ TEST_F(EnvironmentTest, ResizeByDeltas) {
 }
 
 TEST_F(EnvironmentTest, AllocationFollowsThePolicysFit) {
-    environmentPolicy = ENV_FIT_FIRST;
+    dosLibrary.environmentPolicy = ENV_FIT_FIRST;
     uint16_t first = envAllocateBlock(16);
-    environmentPolicy = ENV_FIT_LAST;
+    dosLibrary.environmentPolicy = ENV_FIT_LAST;
     uint16_t last = envAllocateBlock(16);
     EXPECT_LT(first, last);
     EXPECT_GT(last, 0x9000);
@@ -493,7 +494,7 @@ TEST_F(EnvironmentTest, FullEnvironmentReportsUnlessInitialising) {
     makeCurrent(makeBlock(16, {"A=1"}));
     std::string loud = recordReports([] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
     EXPECT_EQ(loud, "full LONGNAME;");
-    shellInitialising = true;
+    dosLibrary.shellInitialising = true;
     std::string quiet = recordReports([] { EXPECT_EQ(setEnvVariable("LONGNAME", "value"), 4); });
     EXPECT_EQ(quiet, "");
     EXPECT_EQ(entriesOf(0), (std::vector<std::string>{"A=1"}));
@@ -565,7 +566,7 @@ TEST_F(EnvironmentTest, StartUpReadsTheTrailerAndSizesTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        environmentPolicy = ENV_FIT_FIRST;   // conventional memory with room behind it
+        dosLibrary.environmentPolicy = ENV_FIT_FIRST;   // conventional memory with room behind it
         // "V=" value NUL, terminator, count word, "C:\SHELL.COM" NUL: value + 19 bytes.
         std::string value(150 - 19, 'v');
         uint16_t segment = makeBlock(c.blockBytes, {"V=" + value}, {"C:\\SHELL.COM"});
@@ -575,7 +576,7 @@ TEST_F(EnvironmentTest, StartUpReadsTheTrailerAndSizesTheEnvironment) {
         EXPECT_STREQ(path, "C:\\SHELL.COM");
         heapFree(path);
         envPrepareAtStartup(c.requested);
-        EXPECT_EQ(environmentPolicy, ENV_FIT_FIRST | ENV_STARTUP_POLICY);
+        EXPECT_EQ(dosLibrary.environmentPolicy, ENV_FIT_FIRST | ENV_STARTUP_POLICY);
         EXPECT_EQ(currentEnvironment() != segment, c.moved);
         EXPECT_EQ(dosBlockBytes(currentEnvironment()), c.expectedBytes);
         EXPECT_EQ(entriesOf(0), (std::vector<std::string>{"V=" + value}));
@@ -591,8 +592,8 @@ TEST_F(EnvironmentTest, StartUpWithoutAnEnvironmentMakesOne) {
 }
 
 TEST_F(EnvironmentTest, ComspecGrowsAFullEnvironmentOnce) {
-    shellInitialising = true;
-    environmentPolicy = ENV_FIT_FIRST;
+    dosLibrary.shellInitialising = true;
+    dosLibrary.environmentPolicy = ENV_FIT_FIRST;
     uint16_t segment = makeBlock(16, {"A=1"});
     makeCurrent(segment);
     EXPECT_EQ(envStoreComspec("Z:\\COMMAND.COM"), 0);

@@ -1,5 +1,5 @@
 // A booted DOS machine for the system library's tests: drive C: on a fresh temporary folder,
-// the shell's heap and standard streams reset, standard input empty (key waits end at once).
+// the system library's state afresh, standard input empty (key waits end at once).
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "dos/dos_call.h"
 #include "dos/environment.h"
 #include "dos/heap.h"
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "kernel/machine.h"
 
@@ -39,14 +40,10 @@ protected:
         config.executablePath = "/proc/self/exe";
         const char* failure = kernel::bootMachine(config);
         ASSERT_EQ(failure, nullptr) << failure;
-        heapReset(DEFAULT_HEAP_CAPACITY);
-        forgetEnvLookups();
-        setOwnPsp(0);
+        dosLibrary = DosLibrary{};
+        dosLibrary.shellInitialising = false;   // as once start-up has stored COMSPEC
         initialiseStandardStreams();
-        environmentPolicy = ENV_UPPER_MEMORY_FIRST;
-        shellInitialising = false;
         loadCountryInfo();
-        cachedCountry = nullptr;
     }
 
     void TearDown() override {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/dos_memory.h"
+#include "dos/library_state.h"
 #include "dos/swap_mode.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/arena.h"
@@ -156,14 +157,14 @@ TEST_F(MemoryTest, SystemAndShellBlocks) {
     EXPECT_EQ(releaseShellBlock(system), 0);
     EXPECT_EQ(mcbOwner(uint16_t(system - 1)), kernel::OWNER_FREE);
 
-    ASSERT_EQ(swapMode, SWAP_UNAVAILABLE);
+    ASSERT_EQ(dosLibrary.swapMode, SWAP_UNAVAILABLE);
     uint16_t shell = allocateShellBlock(33, ALLOC_KEEP_STRATEGY);
     ASSERT_NE(shell, 0);
     EXPECT_EQ(mcbOwner(uint16_t(shell - 1)), ownPsp());
     EXPECT_EQ(mcbParagraphs(uint16_t(shell - 1)), 3);
-    swapMode = SWAP_NONE;
+    dosLibrary.swapMode = SWAP_NONE;
     uint16_t handed = allocateShellBlock(33, ALLOC_KEEP_STRATEGY);
-    swapMode = SWAP_UNAVAILABLE;
+    dosLibrary.swapMode = SWAP_UNAVAILABLE;
     EXPECT_EQ(mcbOwner(uint16_t(handed - 1)), kernel::OWNER_DOS);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dos/library_state.h"
 #include "dos/stream.h"
 #include "machine_fixture.h"
 
@@ -93,7 +94,7 @@ TEST_F(StreamTest, LinesUngetAndRead) {
 
 TEST_F(StreamTest, FailuresSetTheFlagsAndTheLastError) {
     EXPECT_EQ(openStream("C:\\MISSING.TXT", "r"), nullptr);
-    EXPECT_EQ(streamLastError, 2);
+    EXPECT_EQ(dosLibrary.streamLastError, 2);
     EXPECT_EQ(openStream("C:\\X.TXT", "q"), nullptr);
 
     writeHostFile("in.txt", "data");
@@ -107,7 +108,7 @@ TEST_F(StreamTest, FailuresSetTheFlagsAndTheLastError) {
 
     heapReset(256);   // no room for a stream's buffer
     EXPECT_EQ(openStream("C:\\IN.TXT", "r"), nullptr);
-    EXPECT_EQ(streamLastError, 8);
+    EXPECT_EQ(dosLibrary.streamLastError, 8);
     heapReset(DEFAULT_HEAP_CAPACITY);
 }
 

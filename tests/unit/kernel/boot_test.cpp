@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -101,33 +102,26 @@ TEST_F(BootTest, ConfiguredVariablesFollowInOrderAndReplaceTheirNamesakes) {
     EXPECT_EQ(loadMcb(uint16_t(environment - 1)).size, (used + 15) / 16);
 }
 
-struct TailCase {
-    size_t length;
-    uint8_t lengthByte;
-    bool endsWithCr;
-};
-
-// The PSP has room for 127 bytes of text; the length byte keeps a longer real length so that
-// the shell can tell it was handed a command line too long.
-constexpr TailCase TAILS[] = {
-    {0, 0, true}, {6, 6, true}, {126, 126, true}, {127, 127, false}, {200, 200, false},
-    {300, 255, false},
-};
-
+// A tail holds 126 characters and its CR; a longer command line says 127 there, keeps what
+// fits, and goes whole into CMDLINE behind the shell's name.
 TEST_F(BootTest, TheCommandTailArrivesAsTheHostGaveIt) {
-    for (const TailCase& c : TAILS) {
-        SCOPED_TRACE(c.length);
+    for (size_t length : {size_t(0), size_t(6), size_t(126), size_t(127), size_t(300)}) {
+        SCOPED_TRACE(length);
         std::string tail;
-        for (size_t i = 0; i < c.length; ++i) tail += char('A' + i % 26);
+        for (size_t i = 0; i < length; ++i) tail += char('A' + i % 26);
         config.shellCommandTail = tail;
         boot();
         uint16_t psp = shellPsp();
-        EXPECT_EQ(readByte(psp, PSP_COMMAND_TAIL), c.lengthByte);
-        size_t stored = std::min<size_t>(c.length, 127);
+        bool longLine = length > 126;
+        size_t stored = longLine ? 126 : length;
+        EXPECT_EQ(readByte(psp, PSP_COMMAND_TAIL), longLine ? 127 : length);
         EXPECT_EQ(std::memcmp(hostAddress(psp, PSP_COMMAND_TAIL + 1), tail.data(), stored), 0);
-        if (c.endsWithCr) {
-            EXPECT_EQ(readByte(psp, uint16_t(PSP_COMMAND_TAIL + 1 + c.length)), '\r');
-        }
+        EXPECT_EQ(readByte(psp, uint16_t(PSP_COMMAND_TAIL + 1 + stored)), '\r');
+        std::vector<std::string> trailer;
+        std::vector<std::string> variables = environmentStrings(trailer);
+        bool found = std::find(variables.begin(), variables.end(),
+                               "CMDLINE=Z:\\COMMAND.COM " + tail) != variables.end();
+        EXPECT_EQ(found, longLine);
         EXPECT_EQ(checkArena(), DOS_OK);   // nothing spilled past the PSP
     }
 }

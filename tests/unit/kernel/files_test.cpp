@@ -71,8 +71,10 @@ TEST_F(FilesTest, LongHostNameOpensUnderItsAlias) {
     EXPECT_EQ(readAll("MYLONG~1.TXT"), "long");
     EXPECT_EQ(readAll("c:\\mylong~1.txt"), "long");   // any case
     EXPECT_EQ(readAll("MIXED.TXT"), "mixed");
+    // The host name itself reaches the entry too, in any letter case; a near miss does not.
+    EXPECT_EQ(readAll("My Long Name.txt"), "long");
     uint16_t handle;
-    EXPECT_EQ(openFile("MY LONG NAME.TXT", 0, handle), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(openFile("MY LONG NAMES.TXT", 0, handle), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(FilesTest, CaseOnlyDuplicatesAreBothReachable) {
@@ -107,7 +109,7 @@ TEST_F(FilesTest, CreatedFilesGetLowerCaseNamesAndArchive) {
     };
     const Case failures[] = {
         {"NODIR\\X.TXT", 0, ERROR_PATH_NOT_FOUND},
-        {"A+B.TXT", 0, ERROR_PATH_NOT_FOUND},
+        {"A<B.TXT", 0, ERROR_PATH_NOT_FOUND},
         {"*.TXT", 0, ERROR_PATH_NOT_FOUND},
         {"LABEL", ATTRIBUTE_VOLUME, ERROR_ACCESS_DENIED},
         {"Q:\\X", 0, ERROR_INVALID_DRIVE},

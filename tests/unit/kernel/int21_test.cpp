@@ -201,3 +201,168 @@ TEST_F(Int21Test, LargerHandleTableKeepsTheOpenHandles) {
 }
 
 }  // namespace
+
+// A name that is no 8.3 name reaches the host entry it spells through the classic services
+// too; what a program is given back stays the 8.3 alias.
+TEST_F(Int21Test, LongHostNamesThroughTheClassicServices) {
+    put(0, "Brand new file.txt");
+    Registers created = call(0x3C00, 0, 0);
+    ASSERT_FALSE(carry(created));
+    call(0x3E00, 0, 0, created.ax);
+    EXPECT_TRUE(fs::exists(c + "/Brand new file.txt"));
+    put(0, "BRAND NEW FILE.TXT");
+    Registers opened = call(0x3D00, 0);
+    ASSERT_FALSE(carry(opened));
+    call(0x3E00, 0, 0, opened.ax);
+
+    put(0, "brand new file.txt");
+    put(0x100, "Renamed long name.txt");
+    Registers r;
+    r.ax = 0x5600;
+    r.ds = r.es = data;
+    r.dx = 0;
+    r.di = 0x100;
+    int21(r);
+    ASSERT_FALSE(carry(r));
+    EXPECT_TRUE(fs::exists(c + "/Renamed long name.txt"));
+
+    call(0x1A00, 0x200);   // the DTA
+    put(0, "renamed long name.txt");
+    ASSERT_FALSE(carry(call(0x4E00, 0, 0)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hostAddress(data, 0x200 + 30))),
+              "RENAME~1.TXT");
+    ASSERT_FALSE(carry(call(0x4100, 0)));
+    EXPECT_FALSE(fs::exists(c + "/Renamed long name.txt"));
+    // A name DOS can cut to 8.3 and that spells nothing keeps the cut name, as DOS made it.
+    put(0, "longername.text");
+    Registers cut = call(0x3C00, 0, 0);
+    ASSERT_FALSE(carry(cut));
+    call(0x3E00, 0, 0, cut.ax);
+    EXPECT_TRUE(fs::exists(c + "/longerna.tex"));
+}
+
+// The long-name services answer with host names: directories, attributes, delete by pattern,
+// rename, the current directory and path names, volume and handle information, times.
+TEST_F(Int21Test, LongNameServicesAnswerWithHostNames) {
+    auto path = [&](uint16_t ax, const std::string& text, uint16_t cx = 0, uint16_t bx = 0) {
+        put(0, text);
+        return call(ax, 0, cx, bx);
+    };
+    ASSERT_FALSE(carry(path(0x7139, "Long Folder Name")));
+    EXPECT_TRUE(fs::is_directory(c + "/Long Folder Name"));
+    ASSERT_FALSE(carry(path(0x713B, "long folder name")));
+    Registers current;
+    current.ax = 0x7147;
+    current.dx = 0;
+    current.ds = data;
+    current.si = 0x400;
+    int21(current);
+    ASSERT_FALSE(carry(current));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hostAddress(data, 0x400))), "Long Folder Name");
+    ASSERT_FALSE(carry(path(0x713B, "\\")));
+
+    writeHostFile("Long Folder Name/First report.txt", "one");
+    writeHostFile("Long Folder Name/Second report.txt", "two");
+    writeHostFile("Long Folder Name/keep.dat", "keep");
+    Registers name;
+    name.ax = 0x7160;
+    name.cx = 2;   // the long path
+    name.ds = name.es = data;
+    name.si = 0;
+    name.di = 0x400;
+    put(0, "LONGFO~1\\FIRSTR~1.TXT");
+    int21(name);
+    ASSERT_FALSE(carry(name));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hostAddress(data, 0x400))),
+              "C:\\Long Folder Name\\First report.txt");
+    name.ax = 0x7160;
+    name.cx = 1;   // the short path of a long one
+    put(0, "long folder name\\second REPORT.txt");
+    int21(name);
+    ASSERT_FALSE(carry(name));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hostAddress(data, 0x400))),
+              "C:\\LONGFO~1\\SECOND~1.TXT");
+
+    EXPECT_FALSE(carry(path(0x7143, "Long Folder Name\\keep.dat", 0x01, 1)));   // read-only
+    Registers attributes = path(0x7143, "long folder name\\KEEP.DAT", 0, 0);
+    EXPECT_EQ(attributes.cx & 0x01, 0x01);
+    EXPECT_FALSE(carry(path(0x7143, "Long Folder Name\\keep.dat", 0x20, 1)));
+
+    Registers remove;
+    remove.ax = 0x7141;
+    remove.si = 1;   // wildcards
+    remove.cx = 0;
+    remove.ds = data;
+    remove.dx = 0;
+    put(0, "Long Folder Name\\* report.txt");
+    int21(remove);
+    ASSERT_FALSE(carry(remove));
+    EXPECT_FALSE(fs::exists(c + "/Long Folder Name/First report.txt"));
+    EXPECT_FALSE(fs::exists(c + "/Long Folder Name/Second report.txt"));
+    EXPECT_TRUE(fs::exists(c + "/Long Folder Name/keep.dat"));
+
+    Registers renamed;
+    renamed.ax = 0x7156;
+    renamed.ds = renamed.es = data;
+    renamed.dx = 0;
+    renamed.di = 0x100;
+    put(0, "Long Folder Name\\keep.dat");
+    put(0x100, "Long Folder Name\\Kept for later.dat");
+    int21(renamed);
+    ASSERT_FALSE(carry(renamed));
+    EXPECT_EQ(readHostFile("Long Folder Name/Kept for later.dat"), "keep");
+
+    Registers volume;
+    volume.ax = 0x71A0;
+    volume.ds = volume.es = data;
+    volume.dx = 0;
+    volume.di = 0x100;
+    volume.cx = 32;
+    put(0, "C:\\");
+    int21(volume);
+    ASSERT_FALSE(carry(volume));
+    EXPECT_EQ(volume.cx, 255);
+    EXPECT_TRUE(volume.bx & 0x4000);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(hostAddress(data, 0x100))), "FAT");
+
+    Registers open;
+    open.ax = 0x716C;
+    open.bx = 0;
+    open.cx = 0;
+    open.dx = 1;
+    open.ds = data;
+    open.si = 0;
+    put(0, "long folder name\\kept FOR later.dat");
+    int21(open);
+    ASSERT_FALSE(carry(open));
+    uint16_t handle = open.ax;
+    Registers information = call(0x71A6, 0x200, 0, handle);
+    ASSERT_FALSE(carry(information));
+    EXPECT_EQ(readDword(data, 0x200 + 0x24), 4u);   // size, low half
+    call(0x3E00, 0, 0, handle);
+
+    // A FILETIME and back: 2001-02-03 04:05:06 in DOS terms survives the round trip.
+    uint16_t time = (4 << 11) | (5 << 5) | 3, date = ((2001 - 1980) << 9) | (2 << 5) | 3;
+    Registers toFileTime;
+    toFileTime.ax = 0x71A7;
+    toFileTime.bx = 1;
+    toFileTime.cx = time;
+    toFileTime.dx = date;
+    toFileTime.es = data;
+    toFileTime.di = 0x300;
+    int21(toFileTime);
+    ASSERT_FALSE(carry(toFileTime));
+    Registers back;
+    back.ax = 0x71A7;
+    back.bx = 0;
+    back.ds = data;
+    back.si = 0x300;
+    int21(back);
+    ASSERT_FALSE(carry(back));
+    EXPECT_EQ(back.cx, time);
+    EXPECT_EQ(back.dx, date);
+
+    Registers unknown = call(0x71FF);
+    EXPECT_TRUE(carry(unknown));
+    EXPECT_EQ(unknown.ax, 0x7100);
+}

@@ -23,12 +23,8 @@ using Texts = std::vector<std::string>;
 
 class SettledBatch : public CatalogueMachine {
 protected:
-    void SetUp() override {
-        CatalogueMachine::SetUp();
-        batchChain = nullptr;
-    }
     void TearDown() override {
-        while (batchChain != nullptr) popBatchContext();
+        while (shell.batch.chain != nullptr) popBatchContext();
         CatalogueMachine::TearDown();
     }
     // Past the time after which a file's last change is sure to show the next one.
@@ -137,8 +133,8 @@ TEST_F(SettledBatch, LongFilesReadTheSameKeptOrReadAfresh) {
         ASSERT_EQ(startBatchFile("C:\\LONG.BAT", "LONG", ""), 0);
         ASSERT_EQ(next(), expected[0]);
         for (int turn = 0; turn < 2; ++turn) {
-            batchChain->label = heapDuplicate("far");
-            batchChain->restart = 1;
+            shell.batch.chain->label = heapDuplicate("far");
+            shell.batch.chain->restart = 1;
             EXPECT_EQ(next(), "line 251");
         }
         errors = captureHandle(2, [&] { lines = rest(); });

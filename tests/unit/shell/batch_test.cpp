@@ -16,12 +16,8 @@ namespace {
 
 class BatchReader : public CatalogueMachine {
 protected:
-    void SetUp() override {
-        CatalogueMachine::SetUp();
-        batchChain = nullptr;
-    }
     void TearDown() override {
-        while (batchChain != nullptr) popBatchContext();
+        while (shell.batch.chain != nullptr) popBatchContext();
         CatalogueMachine::TearDown();
     }
 
@@ -61,7 +57,7 @@ TEST_F(BatchReader, LineEndsBlankLinesAndEcho) {
     EXPECT_EQ(lines[4].echo, 1);
     EXPECT_EQ(lines[5].echo, 0) << "@ lines are not echoed";
     EXPECT_EQ(lines[6].echo, 0);
-    EXPECT_EQ(batchChain, nullptr);
+    EXPECT_EQ(shell.batch.chain, nullptr);
 }
 
 TEST_F(BatchReader, EchoFollowsEchoOnAndComesBackWhenTheFileEnds) {
@@ -71,11 +67,11 @@ TEST_F(BatchReader, EchoFollowsEchoOnAndComesBackWhenTheFileEnds) {
     uint16_t echo = 9;
     ASSERT_NE(readBatchLine(echo, buffer, sizeof buffer), nullptr);
     EXPECT_EQ(echo, 1);
-    echoOn = 0;   // ECHO OFF in the file
+    shell.echoOn = 0;   // ECHO OFF in the file
     ASSERT_NE(readBatchLine(echo, buffer, sizeof buffer), nullptr);
     EXPECT_EQ(echo, 0);
     EXPECT_EQ(readBatchLine(echo, buffer, sizeof buffer), nullptr);
-    EXPECT_EQ(echoOn, 1) << "the echo state from before the batch file comes back";
+    EXPECT_EQ(shell.echoOn, 1) << "the echo state from before the batch file comes back";
 }
 
 TEST_F(BatchReader, ControlZEndsTheFile) {
@@ -107,17 +103,17 @@ TEST_F(BatchReader, GotoLabelSearchStartsAtTheTop) {
     uint16_t echo = 0;
     ASSERT_STREQ(readBatchLine(echo, buffer, sizeof buffer), "first");
     ASSERT_STREQ(readBatchLine(echo, buffer, sizeof buffer), "after");
-    batchChain->label = heapDuplicate("Loop");
-    batchChain->restart = 1;
+    shell.batch.chain->label = heapDuplicate("Loop");
+    shell.batch.chain->restart = 1;
     EXPECT_STREQ(readBatchLine(echo, buffer, sizeof buffer), "after");
-    EXPECT_EQ(batchChain->label, nullptr) << "the search ends at the label";
-    EXPECT_EQ(batchChain->lineNumber, 5);
+    EXPECT_EQ(shell.batch.chain->label, nullptr) << "the search ends at the label";
+    EXPECT_EQ(shell.batch.chain->lineNumber, 5);
 }
 
 TEST_F(BatchReader, MissingLabelEndsTheFileWithAMessage) {
     writeHostFile("test.bat", "one\r\n: LOOP\r\ntwo\r\n");
     start();
-    batchChain->label = heapDuplicate("LOOP");
+    shell.batch.chain->label = heapDuplicate("LOOP");
     std::string errors = captureHandle(2, [&] { EXPECT_TRUE(readAll().empty()); });
     EXPECT_EQ(errors, "Batchfile 'C:\\TEST.BAT' does not contain label 'LOOP'.\r\n");
 }
@@ -156,21 +152,21 @@ TEST_F(BatchReader, ChainingReplacesTheRunningFileAndCallsNest) {
     writeHostFile("other.bat", "two\r\n");
     start();
     ASSERT_EQ(startBatchFile("C:\\OTHER.BAT", "OTHER", ""), 0);
-    EXPECT_EQ(batchChain->next, nullptr) << "chaining replaces the context";
+    EXPECT_EQ(shell.batch.chain->next, nullptr) << "chaining replaces the context";
     EXPECT_EQ(textsOf(readAll()), (Texts{"two"}));
 
     start();
-    BatchContext* outer = batchChain;
+    BatchContext* outer = shell.batch.chain;
     ASSERT_NE(pushBatchContext(), nullptr);   // what CALL does first
     ASSERT_EQ(startBatchFile("C:\\OTHER.BAT", "OTHER", ""), 0);
-    EXPECT_EQ(batchChain->next, outer) << "CALL's empty context is taken over";
+    EXPECT_EQ(shell.batch.chain->next, outer) << "CALL's empty context is taken over";
     EXPECT_EQ(textsOf(readAll()), (Texts{"two", "one"}));
 }
 
 TEST_F(BatchReader, ParametersFollowTheShift) {
     writeHostFile("test.bat", "x\r\n");
     start("one \"two three\",four;five=six");
-    const BatchContext* context = batchChain;
+    const BatchContext* context = shell.batch.chain;
     struct Case {
         int16_t shift;
         int n;
@@ -182,7 +178,7 @@ TEST_F(BatchReader, ParametersFollowTheShift) {
         {6, 0, ""},     {-1, 1, "TEST"}, {-1, 0, ""},
     };
     for (const Case& c : cases) {
-        batchChain->shift = c.shift;
+        shell.batch.chain->shift = c.shift;
         EXPECT_STREQ(batchParameter(context, c.n), c.value) << c.shift << " " << c.n;
     }
     EXPECT_EQ(batchParameter(nullptr, 1), nullptr);
@@ -192,7 +188,7 @@ TEST_F(BatchReader, ParametersFollowTheShift) {
 TEST_F(BatchReader, NoMemoryLeavesTheChainAsItWas) {
     writeHostFile("test.bat", "one\r\n");
     start();
-    BatchContext* running = batchChain;
+    BatchContext* running = shell.batch.chain;
     size_t freeBefore = heapFreeBytes();
     std::vector<void*> filler;
     while (void* block = heapAllocate(16)) filler.push_back(block);
@@ -201,9 +197,10 @@ TEST_F(BatchReader, NoMemoryLeavesTheChainAsItWas) {
         EXPECT_EQ(startBatchFile("C:\\OTHER.BAT", "OTHER", "x y"), 1);
         EXPECT_EQ(pushBatchContext(), nullptr);
     });
-    EXPECT_EQ(batchChain, running);
-    EXPECT_EQ(batchChain->next, nullptr);
-    EXPECT_STREQ(batchChain->name, "C:\\TEST.BAT") << "a failed start leaves the running file";
+    EXPECT_EQ(shell.batch.chain, running);
+    EXPECT_EQ(shell.batch.chain->next, nullptr);
+    EXPECT_STREQ(shell.batch.chain->name, "C:\\TEST.BAT")
+        << "a failed start leaves the running file";
 
     for (void* block : filler) heapFree(block);
     EXPECT_EQ(heapFreeBytes(), freeBefore) << "nothing is left allocated";

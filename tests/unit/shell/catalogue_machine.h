@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "../dos/machine_fixture.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/shell_state.h"
+#include "shell_machine.h"
 
 // The resource blocks the build appends to the shell; empty when they were not built.
 inline std::string builtResourceBlocks() {
@@ -18,23 +18,18 @@ inline std::string builtResourceBlocks() {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class CatalogueMachine : public MachineTest {
+class CatalogueMachine : public ShellMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        ShellMachine::SetUp();
         std::string blocks = builtResourceBlocks();
         ASSERT_FALSE(blocks.empty()) << "the resource blocks are built with the tests";
         writeHostFile("shell.com", std::string("\x7F" "ELF stand-in for the load image") + blocks);
-        shellPath = heapDuplicate("C:\\SHELL.COM");
+        shell.shellPath = heapDuplicate("C:\\SHELL.COM");
         ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\SHELL.COM"), 0);
-        shellInitialising = false;
-        breakCount = 0;
-        abortAllBatches = 0;
-        echoOn = 1;
     }
     void TearDown() override {
         freeStringsResource();
-        shellPath = nullptr;
         MachineTest::TearDown();
     }
 };

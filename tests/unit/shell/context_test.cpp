@@ -18,6 +18,7 @@
 #include "files/paths.h"
 #include "shell/commands.h"
 #include "shell/expand.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -25,12 +26,10 @@ class Context : public CatalogueMachine {
 protected:
     void SetUp() override {
         CatalogueMachine::SetUp();
-        parkContextDuringExec = 1;
         ASSERT_EQ(createContextBlock(), 0);
     }
     void TearDown() override {
         restoreContext();
-        contextSegment = 0;
         CatalogueMachine::TearDown();
     }
 
@@ -38,9 +37,10 @@ protected:
     // \xNN, entries separated by '|'.
     static std::string entries() {
         std::string text;
-        for (uint16_t offset = 0; kernel::readByte(contextSegment, offset) != 0;) {
+        uint16_t segment = shell.context.segment;
+        for (uint16_t offset = 0; kernel::readByte(segment, offset) != 0;) {
             if (!text.empty()) text += '|';
-            for (uint8_t ch; (ch = kernel::readByte(contextSegment, offset)) != 0; ++offset) {
+            for (uint8_t ch; (ch = kernel::readByte(segment, offset)) != 0; ++offset) {
                 char shown[8];
                 if (ch >= FIRST_TAG && ch <= LAST_TAG && (text.empty() || text.back() == '|'))
                     std::snprintf(shown, sizeof shown, "<%u>", ch);
@@ -113,7 +113,7 @@ protected:
 TEST_F(Context, CreationWritesOnlyTheFourStatusItems) {
     EXPECT_EQ(entries(), "<4>=\\x05\\x80|<7>=\\x01\\x84|<2>=\\x01\\x81|<3>=\\x01\\x81");
     EXPECT_EQ(contextBlockSize(5, 1024, 256, 256), 2298u);
-    EXPECT_EQ(dosBlockBytes(contextSegment), 2304);   // 2298 bytes in whole paragraphs
+    EXPECT_EQ(dosBlockBytes(shell.context.segment), 2304);   // 2298 bytes in whole paragraphs
     // Each status item counts 5 bytes (tag, '=', two value bytes, NUL) against its tag.
     for (uint8_t tag : {TAG_HISTORY, TAG_DIRECTORY_STACK, TAG_BATCH_NESTING, TAG_ALIASES}) {
         EXPECT_EQ(state(tag).current, 5) << int(tag);
@@ -138,7 +138,7 @@ TEST_F(Context, FiguresForMemory) {
     figures = contextFigures();
     EXPECT_EQ(figures.lastDirectory.current, 13);   // "\x05" "0001=C:\DOS" and its NUL
     EXPECT_EQ(figures.lastDirectory.items, 1);
-    contextSegment = 0;
+    shell.context.segment = 0;
     EXPECT_EQ(contextFigures().blockBytes, 0);
 }
 
@@ -308,7 +308,7 @@ TEST_F(Context, AliasesStopAtTheirLimitEvenWithRoom) {
               "Out of alias space.\r\n");
     EXPECT_EQ(status, CONTEXT_FAILED);
     EXPECT_EQ(entries(), before);
-    EXPECT_GT(envBytesFree(contextSegment), 1000);
+    EXPECT_GT(envBytesFree(shell.context.segment), 1000);
     // Shrinking or removing an alias is always possible.
     EXPECT_EQ(contextSet(TAG_ALIASES, "AB", "short"), 0);
     EXPECT_EQ(state(TAG_ALIASES).current, 5 + 9);
@@ -319,7 +319,7 @@ TEST_F(Context, AliasesStopAtTheirLimitEvenWithRoom) {
 TEST_F(Context, HistoryGrowsPastItsLimitThenGivesUpItsOldestLines) {
     const std::string line = valueForEntry(107);
     int pushed = 0;
-    while (envBytesFree(contextSegment) >= 107) {
+    while (envBytesFree(shell.context.segment) >= 107) {
         ASSERT_EQ(contextPush(TAG_HISTORY, line.c_str()), 0);
         ++pushed;
     }
@@ -339,7 +339,7 @@ TEST_F(Context, HistoryGrowsPastItsLimitThenGivesUpItsOldestLines) {
 TEST_F(Context, TheAreaMoreOverItsLimitGivesUpFirst) {
     const std::string entry = valueForEntry(107);
     for (int i = 0; i < 15; ++i) ASSERT_EQ(contextPush(TAG_DIRECTORY_STACK, entry.c_str()), 0);
-    while (envBytesFree(contextSegment) >= 107)
+    while (envBytesFree(shell.context.segment) >= 107)
         ASSERT_EQ(contextPush(TAG_HISTORY, entry.c_str()), 0);
     uint16_t historyItems = contextItemCount(TAG_HISTORY);
     ASSERT_GT(state(TAG_HISTORY).current, 256);
@@ -355,7 +355,7 @@ TEST_F(Context, AFullBlockWithAreasWithinTheirLimitsRefuses) {
     ASSERT_EQ(contextSet(TAG_ALIASES, "AB", aliasValue.c_str()), 0);
     ASSERT_EQ(contextPush(TAG_HISTORY, valueForEntry(100).c_str()), 0);   // within 256
     // The swap information is never evicted; let it take all but 50 bytes.
-    uint16_t free = envBytesFree(contextSegment);
+    uint16_t free = envBytesFree(shell.context.segment);
     ASSERT_EQ(contextStore(TAG_SWAP_INFO, 1, valueForEntry(free - 50).c_str()), 0);
     std::string before = entries();
     uint16_t status = 0;
@@ -371,14 +371,14 @@ TEST_F(Context, AFullBlockWithAreasWithinTheirLimitsRefuses) {
 TEST_F(Context, ReplacingAnItemMayUseTheLastFreeByte) {
     ASSERT_EQ(contextPush(TAG_HISTORY, valueForEntry(300).c_str()), 0);   // over its limit
     ASSERT_EQ(contextStore(TAG_SWAP_INFO, 1, "x"), 0);
-    uint16_t free = envBytesFree(contextSegment);
+    uint16_t free = envBytesFree(shell.context.segment);
     // Growing item 1 of tag 6 by exactly the free bytes needs the history line evicted.
     ASSERT_EQ(contextStore(TAG_SWAP_INFO, 1, std::string(1 + free, 'y').c_str()), 0);
     EXPECT_EQ(contextItemCount(TAG_HISTORY), 0);
 }
 
 TEST_F(Context, NoBlockMeansNothingIsStored) {
-    contextSegment = 0;
+    shell.context.segment = 0;
     EXPECT_EQ(contextSet(TAG_ALIASES, "A", "b"), CONTEXT_MISSING);
     EXPECT_EQ(contextPush(TAG_HISTORY, "x"), CONTEXT_MISSING);
     EXPECT_EQ(contextFetch(false, TAG_HISTORY, 1, nullptr), FETCH_ABSENT);
@@ -393,7 +393,7 @@ TEST_F(Context, ParkedBlockComesBackWhole) {
     ASSERT_EQ(contextSet(TAG_ALIASES, "LL", "dir /w"), 0);
     addHistoryEntry("ver");
     std::string before = entries();
-    uint16_t oldSegment = contextSegment;
+    uint16_t oldSegment = shell.context.segment;
     size_t heapBefore = heapFreeBytes();
     parkContext();
     ASSERT_TRUE(contextParked());
@@ -406,26 +406,26 @@ TEST_F(Context, ParkedBlockComesBackWhole) {
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(heapFreeBytes(), heapBefore);
     if (squatter != 0) {
-        EXPECT_NE(contextSegment, squatter);
+        EXPECT_NE(shell.context.segment, squatter);
     }
     EXPECT_STREQ(findAliasDefinition("LL"), "dir /w");
 }
 
 TEST_F(Context, ParkingStaysOffWhenSwitchedOffOrTheHeapIsShort) {
-    uint16_t segment = contextSegment;
-    parkContextDuringExec = 0;
+    uint16_t segment = shell.context.segment;
+    shell.context.parkDuringExec = 0;
     parkContext();
     EXPECT_FALSE(contextParked());
-    parkContextDuringExec = 1;
+    shell.context.parkDuringExec = 1;
     std::vector<void*> taken;
     while (void* block = heapAllocate(512)) taken.push_back(block);
     parkContext();
     for (void* block : taken) heapFree(block);
     EXPECT_FALSE(contextParked());
-    EXPECT_EQ(contextSegment, segment);
+    EXPECT_EQ(shell.context.segment, segment);
     EXPECT_NE(mcbOwner(uint16_t(segment - 1)), 0);
     restoreContext();   // nothing parked: nothing happens
-    EXPECT_EQ(contextSegment, segment);
+    EXPECT_EQ(shell.context.segment, segment);
 }
 
 // ALIAS ------------------------------------------------------------------------------------

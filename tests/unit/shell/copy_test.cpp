@@ -8,6 +8,7 @@
 
 #include "dos/dos_memory.h"
 #include "file_commands_fixture.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(Copy, WithoutDosMemoryTheCopyFailsAndTheNewFileIsRemoved) {
 TEST_F(Copy, APendingBreakStopsBeforeAnythingIsOpened) {
     writeHostFile("work/a.txt", "new");
     writeHostFile("work/b.txt", "old");
-    breakCount = 1;
+    shell.breakCount = 1;
     Result r = run(commandCopy, "WORK\\A.TXT WORK\\B.TXT");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");

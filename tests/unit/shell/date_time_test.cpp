@@ -20,7 +20,7 @@ constexpr int64_t FROZEN_NOW = 1072875909;
 
 void useCountry(uint16_t country) {
     ASSERT_TRUE(kernel::initialiseCountry(country, 437));
-    cachedCountry = nullptr;
+    forgetCountryInfo();
 }
 
 class DateTime : public CatalogueMachine {

@@ -12,6 +12,7 @@
 #include "kernel/files/files.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(Dir, PagingPausesAfterEachScreenfulOfLines) {
     makeTree();
     kernel::writeByte(kernel::BIOS_DATA_SEGMENT, kernel::BIOS_SCREEN_ROWS_MINUS_ONE, 4);
     std::string plain = run(commandDir, "WORK\\A").out;
-    dirSeparatorPending = false;
+    shell.dirListing.separatorPending = false;
     Result paged = run(commandDir, "/P WORK\\A");
     std::string expected;
     int lines = 0;
@@ -199,11 +200,11 @@ TEST_F(Dir, DateOrderComparesTheTimeOnTheSameDay) {
 
 TEST_F(Dir, BreakPendingStopsBeforeAnyOutput) {
     makeTree();
-    breakCount = 1;
+    shell.breakCount = 1;
     Result r = run(commandDir, "WORK\\A");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(breakCount, 0);
+    EXPECT_EQ(shell.breakCount, 0);
 }
 
 class DirAttributes : public Dir {

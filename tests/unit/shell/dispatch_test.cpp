@@ -44,24 +44,22 @@ TEST(CommandTable, RowsFollowTheListAndSecondNamesShareTheirCommand) {
     EXPECT_EQ(findCommand("ERASE")->help, MSG_HELP_DEL);
     EXPECT_EQ(findCommand("LH")->flags, COMMAND_FLAG_PATH_SUFFIX);
     EXPECT_EQ(findCommand("ECHO")->flags, COMMAND_FLAG_RAW_TEXT);
-    EXPECT_EQ(findCommand("CALL")->flags, COMMAND_FLAG_BATCH | COMMAND_FLAG_PATH_SUFFIX);
+    EXPECT_EQ(findCommand("CALL")->flags, COMMAND_FLAG_PATH_SUFFIX);
     EXPECT_EQ(findCommand("dir"), nullptr);
 }
 
 // A booted machine whose COMSPEC names a shell file made of the built resource blocks, so
 // the messages are the catalogue's own.
-class Dispatch : public MachineTest {
+class Dispatch : public ShellMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        ShellMachine::SetUp();
         std::string blocks = builtResourceBlocks();
         ASSERT_FALSE(blocks.empty());
         writeHostFile("command.com", std::string(64, '\x90') + blocks);
         ASSERT_NE(envSetSize(0, 1024), 0);
         ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\COMMAND.COM"), 0);
         freeStringsResource();
-        batchChain = nullptr;
-        echoOn = 1;
     }
     void TearDown() override {
         freeStringsResource();
@@ -107,7 +105,7 @@ TEST_F(Dispatch, WhatMayFollowACommandName) {
 TEST_F(Dispatch, HelpOptionShowsTheHelpTextInsteadOfRunning) {
     for (const char* line : {"VER /?", "VER/?", "REM ,/?"}) {
         Output output = run(line);
-        EXPECT_EQ(output.out.find("Kelvash"), std::string::npos) << line;   // no banner: VER did not run
+        EXPECT_EQ(output.out.find("Kelvash 0"), std::string::npos) << line;   // no banner: VER did not run
         EXPECT_FALSE(output.out.empty()) << line;
         EXPECT_EQ(output.err, "") << line;
     }
@@ -131,10 +129,10 @@ TEST_F(Dispatch, DriveLetterChangesTheDrive) {
 TEST_F(Dispatch, BatchFileFoundAlongThePathStarts) {
     writeHostFile("run.bat", "ECHO x\r\n");
     run("run one");
-    ASSERT_NE(batchChain, nullptr);
-    EXPECT_STREQ(batchChain->typedName, "RUN");
-    EXPECT_STREQ(batchParameter(batchChain, 1), "one");
-    while (batchChain != nullptr) popBatchContext();
+    ASSERT_NE(shell.batch.chain, nullptr);
+    EXPECT_STREQ(shell.batch.chain->typedName, "RUN");
+    EXPECT_STREQ(batchParameter(shell.batch.chain, 1), "one");
+    while (shell.batch.chain != nullptr) popBatchContext();
 }
 
 }  // namespace

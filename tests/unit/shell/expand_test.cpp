@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../dos/machine_fixture.h"
+#include "shell_machine.h"
 #include "batch/batch.h"
 #include "dos/environment.h"
 #include "shell/expand.h"
@@ -14,16 +14,14 @@
 
 namespace {
 
-class Expansion : public MachineTest {
+class Expansion : public ShellMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        batchChain = nullptr;
-        errorLevel = 0;
+        ShellMachine::SetUp();
         ASSERT_NE(envSetSize(0, 1024), 0);
     }
     void TearDown() override {
-        while (batchChain != nullptr) popBatchContext();
+        while (shell.batch.chain != nullptr) popBatchContext();
         MachineTest::TearDown();
     }
 
@@ -45,7 +43,7 @@ struct Case {
 TEST_F(Expansion, PercentSignsAndVariables) {
     ASSERT_EQ(setEnvVariable("GREETING", "hello"), 0);
     ASSERT_EQ(setEnvVariable("EMPTY", ""), 0);
-    errorLevel = 7;
+    shell.errorLevel = 7;
     const Case cases[] = {
         {"ECHO 100%", "ECHO 100%"},
         {"ECHO 10% off", "ECHO 10 off"},
@@ -68,12 +66,12 @@ TEST_F(Expansion, PercentSignsAndVariables) {
 TEST_F(Expansion, EnvironmentOutranksBuiltInNames) {
     ASSERT_EQ(setEnvVariable("ERRORLEVEL", "mine"), 0);
     ASSERT_EQ(setEnvVariable("_CWD", "here"), 0);
-    errorLevel = 3;
+    shell.errorLevel = 3;
     EXPECT_EQ(expand("%errorlevel% %_CWD%"), "mine here");
 }
 
 TEST_F(Expansion, ErrorLevelIsUnsigned) {
-    errorLevel = 0xFFFE;
+    shell.errorLevel = 0xFFFE;
     EXPECT_EQ(expand("%ERRORLEVEL%"), "65534");
 }
 

@@ -16,20 +16,16 @@
 #include "shell/commands.h"
 #include "shell/shell_state.h"
 
-class FileCommandTest : public MachineTest {
+class FileCommandTest : public ShellMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        ShellMachine::SetUp();
         std::string blocks = builtResourceBlocks();
         ASSERT_FALSE(blocks.empty());
         writeHostFile("command.com", std::string(64, '\x90') + blocks);
         ASSERT_NE(envSetSize(0, 1024), 0);
         ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\COMMAND.COM"), 0);
         freeStringsResource();
-        echoOn = 1;
-        breakCount = 0;
-        lineFromKeyboard = 0;
-        dirSeparatorPending = false;
         std::filesystem::create_directory(root / "c" / "work");
     }
     void TearDown() override {

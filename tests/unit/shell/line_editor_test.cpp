@@ -16,6 +16,7 @@
 #include "kernel/console/console.h"
 #include "kernel/console/console_output.h"
 #include "shell/break.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class LineEditor : public CatalogueMachine {
 protected:
     void SetUp() override {
         CatalogueMachine::SetUp();
-        echoOn = 0;
+        shell.echoOn = 0;
         installCtrlBreakHandler();
         ASSERT_EQ(createContextBlock(), 0);
     }
@@ -243,11 +244,12 @@ TEST_F(LineEditor, CtrlCAndEscapeClearTheLine) {
         {"ab{Esc}cd{Enter}", 1, "C:\\>ab  cd\r\n"},
     };
     for (const Case& c : cases) {
-        echoOn = c.echoBefore;
+        shell.echoOn = c.echoBefore;
         EXPECT_EQ(edit(c.keys), "cd") << "keys " << c.keys;
         EXPECT_EQ(shown, c.shown) << "keys " << c.keys;
-        EXPECT_EQ(echoOn, std::string(c.keys).find("^C") != std::string::npos ? 1 : c.echoBefore);
-        EXPECT_EQ(breakCount, 0);
+        bool broken = std::string(c.keys).find("^C") != std::string::npos;
+        EXPECT_EQ(shell.echoOn, broken ? 1 : c.echoBefore);
+        EXPECT_EQ(shell.breakCount, 0);
     }
     // the history position and the template survive the clearing
     useHistory({"one", "two"});
@@ -255,18 +257,18 @@ TEST_F(LineEditor, CtrlCAndEscapeClearTheLine) {
 }
 
 TEST_F(LineEditor, APendingBreakMakesTheFirstKeyCtrlC) {
-    breakCount = 1;
+    shell.breakCount = 1;
     EXPECT_EQ(edit("xy{Enter}"), "y");
     EXPECT_EQ(shown, "C:\\>y\r\n");
-    EXPECT_EQ(echoOn, 1);
-    EXPECT_EQ(breakCount, 0);
+    EXPECT_EQ(shell.echoOn, 1);
+    EXPECT_EQ(shell.breakCount, 0);
 }
 
 TEST_F(LineEditor, EchoOnShowsThePromptFirst) {
-    echoOn = 1;
+    shell.echoOn = 1;
     EXPECT_EQ(edit("ver{Enter}"), "ver");
     EXPECT_EQ(shown, "C:\\>ver\r\n");
-    EXPECT_EQ(editOrigin.column, 5);
+    EXPECT_EQ(shell.editOrigin.column, 5);
 }
 
 TEST_F(LineEditor, OverstrikeLastsOneLineOnly) {
@@ -305,29 +307,29 @@ TEST_F(LineEditor, LinesRunningOffTheLastRowMoveTheOriginUp) {
     };
     for (const Case& c : cases) {
         edit("", c.start, 256, std::string(c.typed, 'x') + "\n");
-        EXPECT_EQ(editOrigin.row, c.originRow) << c.start.column << "," << c.start.row << " +"
+        EXPECT_EQ(shell.editOrigin.row, c.originRow) << c.start.column << "," << c.start.row << " +"
                                                << c.typed;
-        EXPECT_EQ(editOrigin.column, c.start.column);
+        EXPECT_EQ(shell.editOrigin.column, c.start.column);
     }
     // insertion and the template grow the line as well
     edit("abcdefghi{Home}X{Enter}", {70, 25});
-    EXPECT_EQ(editOrigin.row, 25);
+    EXPECT_EQ(shell.editOrigin.row, 25);
     edit("abcdefghij{Home}X{Enter}", {70, 25});
-    EXPECT_EQ(editOrigin.row, 24);
+    EXPECT_EQ(shell.editOrigin.row, 24);
     useHistory({std::string(20, 'y').c_str()});
     edit("{F3}{Enter}", {70, 25});
-    EXPECT_EQ(editOrigin.row, 24);
+    EXPECT_EQ(shell.editOrigin.row, 24);
 }
 
 TEST_F(LineEditor, F5StartsANewRowAndScrollsAtTheBottom) {
     EXPECT_EQ(edit("dir{F5}{F3}{Enter}", {5, 25}), "dir");
     EXPECT_EQ(shown, "dir   @\r\ndir\r\n");
-    EXPECT_EQ(editOrigin.row, 25);
-    EXPECT_EQ(editOrigin.column, 5);
+    EXPECT_EQ(shell.editOrigin.row, 25);
+    EXPECT_EQ(shell.editOrigin.column, 5);
     EXPECT_EQ(edit("dir{F5}{Enter}", {5, 3}), "");
     EXPECT_EQ(shown, "dir   @\r\n");
-    EXPECT_EQ(editOrigin.row, 4);
-    EXPECT_EQ(editOrigin.column, 5);
+    EXPECT_EQ(shell.editOrigin.row, 4);
+    EXPECT_EQ(shell.editOrigin.column, 5);
 }
 
 TEST_F(LineEditor, TabCompletesAndTabTabLists) {
@@ -347,8 +349,8 @@ TEST_F(LineEditor, TabCompletesAndTabTabLists) {
         EXPECT_EQ(shown, c.shown) << "keys " << c.keys;
     }
     edit("AB{Tab}{Tab}{Enter}", {1, 2});
-    EXPECT_EQ(editOrigin.row, 4);   // below the listing, after the prompt
-    EXPECT_EQ(editOrigin.column, 5);
+    EXPECT_EQ(shell.editOrigin.row, 4);   // below the listing, after the prompt
+    EXPECT_EQ(shell.editOrigin.column, 5);
 }
 
 TEST_F(LineEditor, ClearEditLineBlanksTheShownLine) {

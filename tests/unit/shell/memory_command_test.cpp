@@ -11,6 +11,7 @@
 #include "dos/environment.h"
 #include "dos/heap.h"
 #include "shell/commands.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(MemoryCommand, AFreshContextShowsItsStatusItemsAndNoItems) {
         << text;
     // The store's state outlives this machine; leave it as a shell without a context.
     for (uint8_t tag = FIRST_TAG; tag <= LAST_TAG; ++tag) contextClearTag(tag);
-    contextSegment = 0;
+    shell.context.segment = 0;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "catalogue_machine.h"
 #include "dos/dos_memory.h"
+#include "dos/library_state.h"
 #include "messages/messages.h"
 #include "messages/resources.h"
 #include "shell/shell_state.h"
@@ -68,17 +69,8 @@ const char* const LOCATION_TEXT =
     "or just hit enter to cancel to load the strings.\r\n"
     "\r\n";
 
-class Messages : public MachineTest {
+class Messages : public ShellMachine {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        shellPath = nullptr;   // the heap it lived on has been reset
-        swapExtensionOffset = 0;
-        shellInitialising = false;
-        currentHelpMessage = 0;
-        breakCount = 0;
-        echoOn = 1;
-    }
     void TearDown() override {
         freeStringsResource();
         MachineTest::TearDown();
@@ -89,7 +81,7 @@ protected:
     }
     // The shell's own path and COMSPEC both name the file, as after start-up.
     void useShell(const char* dosPath) {
-        shellPath = heapDuplicate(dosPath);
+        shell.shellPath = heapDuplicate(dosPath);
         ASSERT_EQ(setEnvVariable("COMSPEC", dosPath), 0);
     }
     // The keys standard input will give from now on.
@@ -220,7 +212,7 @@ TEST_F(Messages, FetchesTextsOfTheBuiltCatalogue) {
         {65535, "String #65535\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(fetched(c.id), c.text) << "message " << c.id;
-    EXPECT_EQ(fetched(192).rfind("Starts a new copy of the Norvane command shell.\n", 0), 0u);
+    EXPECT_EQ(fetched(192).rfind("Starts a new copy of the Kelvash command shell.\n", 0), 0u);
     std::string contact = fetched(90);
     size_t line = contact.find("Please inform the maintainer of Kelvash at:\n");
     ASSERT_NE(line, std::string::npos);
@@ -261,7 +253,7 @@ TEST_F(Messages, LocationDialogAdoptsTheFileGiven) {
     std::string shown = captureHandle(1, [&] { EXPECT_EQ(fetched(41), "Must specify ON or OFF.\n"); });
     EXPECT_EQ(shown, std::string(LOCATION_TEXT) + "C:\\GOOD.COM\r\n") << "the answer is echoed";
     EXPECT_STREQ(getEnvVariable("COMSPEC"), "C:\\GOOD.COM");
-    EXPECT_EQ(echoOn, 1) << "echo is off only while the answer is read";
+    EXPECT_EQ(shell.echoOn, 1) << "echo is off only while the answer is read";
 }
 
 TEST_F(Messages, LocationDialogRefusesADeviceAndAsksAgain) {
@@ -390,8 +382,8 @@ TEST_F(Messages, WalkVisitsNearestBlockFirstAndStopsOnAnAnswer) {
 TEST_F(Messages, SwapTwinIsReadWhileItExists) {
     shellFile("shell.com", "");
     shellFile("shell.swp", builtResourceBlocks());
-    shellPath = heapDuplicate("C:\\SHELL.COM");
-    swapExtensionOffset = 9;
+    shell.shellPath = heapDuplicate("C:\\SHELL.COM");
+    shell.swapExtensionOffset = 9;
     useShell("C:\\SHELL.COM");
     EXPECT_STREQ(shellFileName(), "C:\\SHELL.SWP");
     EXPECT_EQ(fetched(95), "ECHO is %s\n");
@@ -402,11 +394,11 @@ TEST_F(Messages, SwapTwinIsReadWhileItExists) {
 
 TEST_F(Messages, ShellPathServesUntilComspecIsStored) {
     shellFile("shell.com", builtResourceBlocks());
-    shellPath = heapDuplicate("C:\\SHELL.COM");
+    shell.shellPath = heapDuplicate("C:\\SHELL.COM");
     ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\ELSEWHERE.COM"), 0);
-    shellInitialising = true;
+    dosLibrary.shellInitialising = true;
     EXPECT_STREQ(shellFileName(), "C:\\SHELL.COM");
-    shellInitialising = false;
+    dosLibrary.shellInitialising = false;
     EXPECT_STREQ(shellFileName(), "C:\\ELSEWHERE.COM");
     setEnvVariable("COMSPEC", nullptr);
     EXPECT_STREQ(shellFileName(), "C:\\SHELL.COM");
@@ -527,7 +519,7 @@ TEST_F(Messages, AskUserEchoesEachKeyAndBeepsOnRefusedOnes) {
         std::string shown = captureHandle(1, [&] { answer = askUser(c.id, "A.TXT"); });
         EXPECT_EQ(answer, c.answer) << "keys " << c.keys;
         EXPECT_EQ(shown, c.shown) << "keys " << c.keys;
-        breakCount = 0;
+        shell.breakCount = 0;
     }
 }
 
@@ -551,9 +543,9 @@ TEST_F(Messages, AskUserWithoutQuestionTextOrCatalogue) {
 TEST_F(Messages, ReadKeyGivesExtendedKeysAndMarksCtrlC) {
     typeKeys("a\x03");
     EXPECT_EQ(readKey(), 'a');
-    EXPECT_EQ(breakCount, 0);
+    EXPECT_EQ(shell.breakCount, 0);
     EXPECT_EQ(readKey(), 3);
-    EXPECT_EQ(breakCount, 1);
+    EXPECT_EQ(shell.breakCount, 1);
 }
 
 }  // namespace

@@ -45,15 +45,12 @@ int16_t wideHandler(const char* name, char letter, int polarity, const char* arg
     return OPTION_FAILED;
 }
 
-class Options : public MachineTest {
+class Options : public ShellMachine {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        ShellMachine::SetUp();
         writeHostFile("shell.com", "image" + builtResourceBlocks());
-        shellPath = nullptr;
-        swapExtensionOffset = 0;
         ASSERT_EQ(setEnvVariable("COMSPEC", "C:\\SHELL.COM"), 0);
-        currentHelpMessage = 0;
         calls.clear();
         handlerAnswer = OPTION_ACCEPTED;
         keepLetter = failLetter = 0;
@@ -135,7 +132,7 @@ TEST_F(Options, LoneSlashNonOptionsAndMissingHandler) {
 }
 
 TEST_F(Options, QuestionMarkShowsTheRunningCommandsHelp) {
-    currentHelpMessage = MSG_HELP_DIR;
+    shell.currentHelpMessage = MSG_HELP_DIR;
     int16_t status = 0;
     std::string shown = captureHandle(1, [&] { status = parseOptionWord(recordingHandler, "/?"); });
     EXPECT_EQ(status, OPTION_HELP_SHOWN);
@@ -147,7 +144,7 @@ TEST_F(Options, QuestionMarkShowsTheRunningCommandsHelp) {
         EXPECT_EQ(scanCommandArguments("*.* /? /W", recordingHandler, arguments, options), nullptr);
     });
     EXPECT_TRUE(calls.empty());
-    currentHelpMessage = 0;
+    shell.currentHelpMessage = 0;
     EXPECT_EQ(parseOptionWord(recordingHandler, "/?"), OPTION_ACCEPTED);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].letter, '?');

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../dos/machine_fixture.h"
+#include "dos/library_state.h"
 #include "files/paths.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST_F(PathTest, TrueNameAndSameFile) {
     EXPECT_EQ(sameFile("file.txt", "C:\\FILE.TXT"), 0);
     EXPECT_EQ(sameFile("file.txt", "Q:\\FILE.TXT"), -1);
     EXPECT_EQ(trueName("Q:\\X"), nullptr);
-    EXPECT_NE(dosLastError, 0);
+    EXPECT_NE(dosLibrary.lastError, 0);
 }
 
 TEST_F(PathTest, ApplyWildcardName) {
@@ -223,7 +224,7 @@ class SearchTest : public PathTest {
 protected:
     void SetUp() override {
         PathTest::SetUp();
-        environmentPolicy |= ENV_RELOCATE_ON_GROW;   // room for the PATH values below
+        dosLibrary.environmentPolicy |= ENV_RELOCATE_ON_GROW;   // room for the PATH values below
         ASSERT_NE(envSetSize(0, 1024), 0);
     }
 

@@ -1,4 +1,0 @@
-// The swap mode: the kernel here never takes a program over, so it starts unavailable.
-#include "swap_mode.h"
-
-uint16_t swapMode = SWAP_UNAVAILABLE;
