@@ -162,5 +162,5 @@ void executeLine(char* line, bool withRedirection) {
         cleanUp(files);
     }
     --shell.redirection.lineDepth;
-    kernel::flushConsoleOutput();   // a command's output is on the screen when it is done
+    kernel::flushConsoleOutputForTerminal();   // a command's output is on the screen when done
 }

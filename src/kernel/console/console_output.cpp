@@ -29,6 +29,10 @@ void flushConsoleOutput() {
     hostWriteAll(pending.fd, pending.bytes, used);
 }
 
+void flushConsoleOutputForTerminal() {
+    if (pending.used > 0 && hostIsTerminal(pending.fd)) flushConsoleOutput();
+}
+
 void queueConsoleOutput(int fd, const void* data, size_t size) {
     if (size == 0) return;
     if (pending.used > 0 && (fd != pending.fd || pending.used + size > CONSOLE_BUFFER_SIZE))
