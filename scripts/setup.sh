@@ -3,7 +3,9 @@
 # apt (it is used only when something is missing).
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config nasm libunicorn-dev libgtest-dev tmux attr dash)
+# gcc and patch build the CPU engine from its release tarball; libunicorn-dev is the engine
+# used when no tarball can be had.
+packages=(cmake gcc g++ make patch pkg-config nasm libunicorn-dev libgtest-dev tmux attr dash)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -7,6 +7,7 @@
 #include "kernel/console/console.h"
 #include "kernel/console/console_output.h"
 #include "kernel/country/country.h"
+#include "kernel/dpmi/dpmi.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
@@ -44,6 +45,7 @@ const char* bootMachine(const MachineConfig& config) {
     configureExtendedMemory(config.extendedMegabytes);
     initialiseExtendedMemory();
     initialiseXms();
+    initialiseDpmi(config.dpmiHost);
     initialiseSystemServices();
     initialiseConsole();
     setUtf8Output(config.utf8Output);

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -333,6 +334,10 @@ void reportDifference(std::string& report, const char* what, const std::string& 
               "\n  actual:\n" + escaped(actual) + "\n";
 }
 
+// The folder of real DOS programs written by others, for `--- copy %DOSPROGRAMS%/...`
+// (the environment's KELVASH_DOS_PROGRAMS, which the build sets).
+std::string dosPrograms;
+
 bool runCase(const std::string& kelvash, const Case& c, const std::string& programs,
              std::string& report) {
     char pattern[] = "/tmp/kelvash-case-XXXXXX";
@@ -352,8 +357,13 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
         std::ofstream(path, std::ios::binary) << f.content;
     }
     for (const auto& [program, name] : c.copies) {
+        // A program built by the tests by name, or one of the real DOS programs of others.
+        constexpr std::string_view shared = "%DOSPROGRAMS%/";
+        std::string from = program.rfind(shared, 0) == 0
+                               ? dosPrograms + "/" + program.substr(shared.size())
+                               : programs + "/" + program;
         std::string content;
-        if (!readFile(programs + "/" + program, content)) {
+        if (!readFile(from, content)) {
             report = "  missing DOS test program " + program + "\n";
             return false;
         }
@@ -433,6 +443,7 @@ int main(int argc, char** argv) {
     };
     std::string kelvash = absolute(argv[1]);
     std::string programs = absolute(argv[3]);
+    if (const char* folder = std::getenv("KELVASH_DOS_PROGRAMS")) dosPrograms = folder;
     std::vector<Case> cases;
     if (!parseCases(argv[2], cases)) return 2;
     int passed = 0, failed = 0;

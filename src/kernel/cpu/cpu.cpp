@@ -12,6 +12,7 @@
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
+#include "kernel/dpmi/dpmi.h"
 #include "kernel/machine.h"
 #include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
@@ -25,6 +26,8 @@ struct CpuState {
 namespace {
 
 uc_engine* engine = nullptr;
+
+constexpr uint32_t CODE_BUFFER_SIZE = 8u << 20;
 
 // One entry per active run; Unicorn allows 64 nested starts, keep a margin for raises.
 constexpr int MAX_DEPTH = 48;
@@ -62,6 +65,19 @@ void endLevel(RunEnd end) {
 }
 
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
+    if (cpuInProtectedMode()) {
+        // A client of the built-in DPMI host is served by it; a program in a protected mode of
+        // its own gets the CPU's delivery through its own IDT.
+        if (!dpmiInterrupt(uint8_t(number))) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+            uc_x86_deliver_interrupt(uc);
+#else
+            faultCpu("Interrupt in protected mode");
+#endif
+        }
+        if (unwinding()) uc_emu_stop(uc);
+        return;
+    }
     uint16_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
@@ -123,6 +139,16 @@ bool serveHostBreak() {
     bool counted = previousSigint.sa_handler != SIG_DFL && previousSigint.sa_handler != SIG_IGN;
     if (counted) return checkCtrlBreak(true);
     return raiseBreakInterrupt() && terminateProgram(0, EXIT_CTRL_BREAK);
+}
+
+const char* engineErrorText(uc_err error) {
+    switch (error) {
+    case UC_ERR_INSN_INVALID: return "Invalid opcode";
+    case UC_ERR_READ_UNMAPPED:
+    case UC_ERR_WRITE_UNMAPPED:
+    case UC_ERR_FETCH_UNMAPPED: return "Memory access beyond the machine's memory";
+    default: return uc_strerror(error);
+    }
 }
 
 void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
@@ -203,9 +229,96 @@ void writeCpuRegister32(Register32 which, uint32_t value) {
     if (engine) uc_reg_write(engine, register32Ids[int(which)], &value);
 }
 
+namespace {
+
+const int protectedIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                            UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                            UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
+constexpr int PROTECTED_COUNT = 10;
+const int segmentIds[] = {UC_X86_REG_ES, UC_X86_REG_CS, UC_X86_REG_SS,
+                          UC_X86_REG_DS, UC_X86_REG_FS, UC_X86_REG_GS};
+
+}  // namespace
+
+void readProtectedRegisters(ProtectedRegisters& r) {
+    void* values[PROTECTED_COUNT] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi,
+                                     &r.edi, &r.ebp, &r.esp, &r.eip, &r.eflags};
+    uc_reg_read_batch(engine, const_cast<int*>(protectedIds), values, PROTECTED_COUNT);
+    uint16_t* segments[] = {&r.es, &r.cs, &r.ss, &r.ds, &r.fs, &r.gs};
+    for (int i = 0; i < 6; ++i) uc_reg_read(engine, segmentIds[i], segments[i]);
+}
+
+void writeGeneralRegisters(const ProtectedRegisters& r) {
+    const void* values[PROTECTED_COUNT - 1] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi,
+                                               &r.edi, &r.ebp, &r.esp, &r.eflags};
+    const int ids[PROTECTED_COUNT - 1] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                                          UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                                          UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS};
+    uc_reg_write_batch(engine, const_cast<int*>(ids), const_cast<void* const*>(values),
+                       PROTECTED_COUNT - 1);
+}
+
+void writeInstructionPointer(uint32_t eip) { uc_reg_write(engine, UC_X86_REG_EIP, &eip); }
+
+bool loadSegment(Segment segment, uint16_t selector) {
+    return uc_reg_write(engine, segmentIds[int(segment)], &selector) == UC_ERR_OK;
+}
+
+void loadDescriptorTables(const DescriptorTables& tables) {
+    uc_x86_mmr gdt = {0, tables.gdtBase, tables.gdtLimit, 0};
+    uc_x86_mmr idt = {0, tables.idtBase, tables.idtLimit, 0};
+    // The LDT's cached descriptor: present, system type 2.
+    uc_x86_mmr ldt = {tables.ldtSelector, tables.ldtBase, tables.ldtLimit, 0x8200};
+    uc_reg_write(engine, UC_X86_REG_GDTR, &gdt);
+    uc_reg_write(engine, UC_X86_REG_IDTR, &idt);
+    uc_reg_write(engine, UC_X86_REG_LDTR, &ldt);
+}
+
+uint32_t readCr0() {
+    uint64_t value = 0;
+    if (engine) uc_reg_read(engine, UC_X86_REG_CR0, &value);
+    return uint32_t(value);
+}
+
+void writeCr0(uint32_t value) {
+    uint64_t wide = value;
+    if (engine) uc_reg_write(engine, UC_X86_REG_CR0, &wide);
+}
+
+bool cpuInProtectedMode() { return readCr0() & 1; }
+
+bool raiseHardwareInterrupt(uint8_t vector) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return engine && uc_x86_raise_irq(engine, vector) == UC_ERR_OK;
+#else
+    return false;
+#endif
+}
+
+bool hardwareInterruptPending() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return engine && uc_x86_irq_pending(engine);
+#else
+    return false;
+#endif
+}
+
+bool cpuSupportsDpmi() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
+#ifdef uc_ctl_set_tcg_buffer_size
+    // A fixed buffer for translated code, flushed when full: code that rewrites itself for
+    // ever would otherwise grow the process without bound.
+    uc_ctl_set_tcg_buffer_size(engine, CODE_BUFFER_SIZE);
+#endif
     if (uc_mem_map_ptr(engine, 0, ONE_MEGABYTE, UC_PROT_ALL, memory) != UC_ERR_OK ||
         !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
         uc_close(engine);
@@ -278,8 +391,8 @@ RunEnd runCpu(Registers& registers) {
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
-            if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
-                                                                      : uc_strerror(error);
+            // Whatever the engine fails with ends the program, never the shell.
+            if (!faultText) faultText = engineErrorText(error);
             reportFault(registers);
             end = RunEnd::Fault;
             break;
@@ -343,6 +456,12 @@ void restoreCpuState(CpuState* state) {
         uc_context_restore(engine, state->context);
         uc_context_free(state->context);
     }
+    delete state;
+}
+
+void discardCpuState(CpuState* state) {
+    if (!state) return;
+    if (state->context) uc_context_free(state->context);
     delete state;
 }
 
