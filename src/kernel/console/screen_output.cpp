@@ -23,6 +23,7 @@ bool utf8Output = false;
 }  // namespace
 
 void setUtf8Output(bool on) { utf8Output = on; }
+bool utf8OutputOn() { return utf8Output; }
 
 void hostPutText(HostOutput& out, uint8_t ch) {
     if (ch >= 0x80 && utf8Output) hostPutUtf8(out, codePageToUnicode(ch));
