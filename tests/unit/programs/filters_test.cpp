@@ -161,6 +161,9 @@ TEST_F(FiltersTest, SortBeyondItsBudgetMergesRunsToTheSameOrder) {
 // When host memory runs out before the budget does, what is held goes to a run and SORT goes
 // on: the same output, exit code 0, no abort.
 TEST_F(FiltersTest, SortOutOfHostMemorySpillsAndGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not live under an address-space limit";
+#endif
     std::string text;
     for (uint32_t i = 0; i < 300000; ++i) text += std::to_string(i * 7919u % 300007u) + " line\r\n";
     writeHostFile("in", text);
