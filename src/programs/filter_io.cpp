@@ -3,6 +3,8 @@
 #include "programs/filter_io.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "kernel/country/country.h"
 #include "kernel/cpu/cpu.h"
@@ -15,7 +17,7 @@ namespace kernel {
 namespace {
 
 constexpr uint16_t READ_PIECE = 0xFE00;
-constexpr size_t WRITE_PIECE = 0x8000;
+constexpr size_t WRITE_PIECE = 0xFE00;
 constexpr char CTRL_Z = 0x1A;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
@@ -89,8 +91,125 @@ uint16_t readNamedFile(const std::string& name, std::string& data) {
     return error;
 }
 
+ByteBuffer::~ByteBuffer() { std::free(data); }
+
+bool reserveBytes(ByteBuffer& buffer, size_t capacity) {
+    if (capacity <= buffer.capacity) return true;
+    size_t grown = std::max(capacity, buffer.capacity + buffer.capacity / 2);
+    void* moved = std::realloc(buffer.data, grown);
+    if (!moved) {
+        moved = std::realloc(buffer.data, capacity);
+        if (!moved) return false;
+        grown = capacity;
+    }
+    buffer.data = static_cast<char*>(moved);
+    buffer.capacity = grown;
+    return true;
+}
+
+void releaseBytes(ByteBuffer& buffer) {
+    std::free(buffer.data);
+    buffer.data = nullptr;
+    buffer.size = buffer.capacity = 0;
+}
+
+bool openLineReader(std::string_view filter, const std::string& file, LineReader& reader) {
+    reader.handle = 0;
+    reader.ownsHandle = false;
+    if (file.empty()) return true;
+    uint16_t error = openFile(file.c_str(), 0, reader.handle);
+    if (error == DOS_OK) {
+        reader.ownsHandle = true;
+        return true;
+    }
+    reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
+                      upcased(file));
+    return false;
+}
+
+void closeLineReader(LineReader& reader) {
+    if (reader.ownsHandle) closeHandle(reader.handle);
+    reader.ownsHandle = false;
+}
+
+bool nextLineBlock(LineReader& reader, std::string_view& block, uint16_t& error) {
+    error = DOS_OK;
+    ByteBuffer& buffer = reader.buffer;
+    if (reader.handedOut) {
+        // What is left has no line end yet: it is the start of the next block.
+        std::memmove(buffer.data, buffer.data + reader.handedOut, buffer.size - reader.handedOut);
+        buffer.size -= reader.handedOut;
+        reader.handedOut = 0;
+    }
+    while (!reader.ended) {
+        if (!reserveBytes(buffer, buffer.size + READ_PIECE)) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        uint16_t done = 0;
+        char* piece = buffer.data + buffer.size;
+        error = readHandle(reader.handle, reinterpret_cast<uint8_t*>(piece), READ_PIECE, done);
+        if (error == DOS_OK && unwinding()) error = ERROR_READ_FAULT;   // Ctrl-Break ended it
+        if (error) return false;
+        if (done == 0) {
+            reader.ended = true;
+            break;
+        }
+        if (const void* stop = std::memchr(piece, CTRL_Z, done)) {
+            done = uint16_t(static_cast<const char*>(stop) - piece);
+            reader.ended = true;
+        }
+        buffer.size += done;
+        // Earlier bytes held no line end, so the last one is in this piece if anywhere.
+        if (const void* last = memrchr(piece, '\n', done)) {
+            reader.handedOut = size_t(static_cast<const char*>(last) - buffer.data) + 1;
+            block = std::string_view(buffer.data, reader.handedOut);
+            return true;
+        }
+    }
+    if (buffer.size == 0) return false;
+    reader.handedOut = buffer.size;
+    block = std::string_view(buffer.data, buffer.size);
+    return true;
+}
+
+bool takeLine(std::string_view& block, std::string_view& line) {
+    if (block.empty()) return false;
+    const void* end = std::memchr(block.data(), '\n', block.size());
+    size_t length = end ? size_t(static_cast<const char*>(end) - block.data()) : block.size();
+    size_t next = end ? length + 1 : length;
+    if (length > 0 && block[length - 1] == '\r') --length;
+    line = block.substr(0, length);
+    block.remove_prefix(next);
+    return true;
+}
+
+namespace {
+
+// Writes bytes through the handle in pieces it takes; `failed` after the first failing write.
+void writePieces(FilterOutput& out, const char* data, size_t size) {
+    size_t start = 0;
+    while (!out.failed && start < size) {
+        uint16_t count = uint16_t(std::min<size_t>(size - start, WRITE_PIECE));
+        uint16_t done = 0;
+        uint16_t error = writeHandle(out.handle, reinterpret_cast<const uint8_t*>(data + start),
+                                     count, done);
+        if (error || done == 0) out.failed = true;
+        start += done;
+    }
+}
+
+}  // namespace
+
 void put(FilterOutput& out, std::string_view text) {
     if (out.failed) return;
+    if (text.size() >= WRITE_PIECE) {
+        // Large text goes out as it stands rather than through another copy.
+        flush(out);
+        if (unwinding()) out.failed = true;
+        writePieces(out, text.data(), text.size());
+        return;
+    }
     out.pending.append(text);
     if (out.pending.size() >= WRITE_PIECE) flush(out);
 }
@@ -98,16 +217,7 @@ void put(FilterOutput& out, std::string_view text) {
 // Once Ctrl-Break has ended the program, its handles are gone: nothing more is written.
 void flush(FilterOutput& out) {
     if (unwinding()) out.failed = true;
-    size_t start = 0;
-    while (!out.failed && start < out.pending.size()) {
-        uint16_t count = uint16_t(std::min<size_t>(out.pending.size() - start, WRITE_PIECE));
-        uint16_t done = 0;
-        uint16_t error = writeHandle(out.handle,
-                                     reinterpret_cast<const uint8_t*>(out.pending.data() + start),
-                                     count, done);
-        if (error || done == 0) out.failed = true;
-        start += done;
-    }
+    writePieces(out, out.pending.data(), out.pending.size());
     out.pending.clear();
 }
 

@@ -23,6 +23,43 @@ uint16_t readWhole(uint16_t handle, std::string& data);
 // Opens a DOS file by name, reads it whole and closes it; the DOS error of the open or read.
 uint16_t readNamedFile(const std::string& name, std::string& data);
 
+// Host memory that grows without ending the program when the host has none left. Plain bytes;
+// moved, never copied.
+struct ByteBuffer {
+    char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer();
+};
+// Makes room for at least `capacity` bytes; false (the buffer unchanged) when there is none.
+bool reserveBytes(ByteBuffer& buffer, size_t capacity);
+// Gives the buffer's memory back; it is empty afterwards.
+void releaseBytes(ByteBuffer& buffer);
+
+// An input read a block of whole lines at a time, in memory about one read piece (more only
+// for a line longer than that).
+struct LineReader {
+    uint16_t handle = 0;
+    bool ownsHandle = false;    // a named file, closed by closeLineReader
+    bool ended = false;         // the end of the input or a Ctrl-Z was reached
+    size_t handedOut = 0;       // bytes at the front of `buffer` given out by the last block
+    ByteBuffer buffer;
+};
+// Standard input when `file` is empty, otherwise the named file. On failure writes
+// "FILTER: File not found - FILE" (or "Cannot read the input") and returns false.
+bool openLineReader(std::string_view filter, const std::string& file, LineReader& reader);
+void closeLineReader(LineReader& reader);
+// The next block: whole lines, each with its LF, or at the end a last line without one. False
+// at the end of the input; `error` is then the DOS error of a failed read or allocation
+// (ERROR_NOT_ENOUGH_MEMORY), 0 at a plain end.
+bool nextLineBlock(LineReader& reader, std::string_view& block, uint16_t& error);
+// Takes the first line of a block (the CR before its LF dropped, as splitLines does) and
+// moves the block past it. False when the block is empty.
+bool takeLine(std::string_view& block, std::string_view& line);
+
 // Output through a DOS handle in large pieces; `failed` after the first failing write.
 struct FilterOutput {
     uint16_t handle = 1;
@@ -50,6 +87,9 @@ std::vector<std::string_view> splitLines(std::string_view data);
 
 // The three filters; each returns its exit code.
 uint8_t runSort(std::string_view arguments);
+// SORT holding at most about `memoryBudget` bytes of lines in memory; beyond that it sorts in
+// runs kept in host temporary files and merges them.
+uint8_t runSortWithin(std::string_view arguments, size_t memoryBudget);
 uint8_t runMore(std::string_view arguments);
 uint8_t runFind(std::string_view arguments);
 

@@ -10,6 +10,7 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "input/prompt.h"
+#include "kernel/console/console_output.h"
 #include "messages/messages.h"
 #include "shell/dispatch.h"
 #include "shell/expand.h"
@@ -161,4 +162,5 @@ void executeLine(char* line, bool withRedirection) {
         cleanUp(files);
     }
     --shell.redirection.lineDepth;
+    kernel::flushConsoleOutputForTerminal();   // a command's output is on the screen when done
 }

@@ -23,6 +23,7 @@
 #include "dos/swap_mode.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/files/drives.h"
 #include "kernel/files/files.h"
 #include "kernel/process/exec.h"
@@ -119,6 +120,7 @@ void applyState(const GlobalDosState& state) {
     streamFlush(standardOutput);
     streamFlush(standardError);
     std::fflush(nullptr);
+    kernel::flushConsoleOutput();
     GlobalDosState state = captureState();
     // The screen follows the state: its cells are DOS memory the caller must see.
     std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
@@ -152,6 +154,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     streamFlush(standardOutput);
     streamFlush(standardError);
     std::fflush(nullptr);
+    kernel::flushConsoleOutput();   // or the copy would write it a second time
     int fds[2];
     if (pipe(fds) != 0) return 8;
     pid_t child = fork();

@@ -97,6 +97,8 @@ void runTicker() {
 }
 
 // The ticker blocks every signal, so that SIGINT and friends still reach the main thread.
+// It is started on demand: a thread costs milliseconds at the start and end of a process,
+// more than a whole run of the shell that starts no program.
 void startTicker() {
     if (tickerRunning.exchange(true)) return;
     sigset_t all, previous;
@@ -106,9 +108,9 @@ void startTicker() {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// A forked copy of the machine has no ticker thread; it starts its own.
+// A forked copy of the machine has no ticker thread; it starts its own if the parent had one.
 void restartTickerInChild() {
-    tickerRunning = false;
+    if (!tickerRunning.exchange(false)) return;
     startTicker();
 }
 
@@ -204,7 +206,8 @@ void initialiseClock(bool given, int64_t start, bool freeze) {
         atForkRegistered = true;
         pthread_atfork(nullptr, nullptr, restartTickerInChild);
     }
-    startTicker();
 }
+
+void startClockTicker() { startTicker(); }
 
 }  // namespace kernel

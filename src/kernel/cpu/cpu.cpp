@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dpmi/dpmi.h"
@@ -550,6 +551,7 @@ RunEnd runCpu(Registers& registers) {
     }
     ++depth;
     if (depth == 1) {
+        startClockTicker();   // programs poll the BIOS ticks
         struct sigaction action = {};
         action.sa_handler = onSigint;
         sigemptyset(&action.sa_mask);
