@@ -53,6 +53,34 @@ const int registerIds[REGISTER_COUNT] = {
     UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
     UC_X86_REG_FLAGS};
 
+// Protected mode set up by the program itself, not by the built-in DPMI host.
+bool inOwnProtectedMode() { return cpuInProtectedMode() && !dpmiClientRunning(); }
+
+// The CPU shut down during the run that just ended (an exception it could not deliver: the
+// program's IDT had no way to take it).
+bool tripleFaulted() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return uc_x86_take_triple_fault(engine);
+#else
+    return false;
+#endif
+}
+
+// A program that ended inside a protected mode of its own (a fault, Ctrl-Break) left the CPU
+// there, maybe with its paging; the shell and the next program go on in real mode with the
+// vector table at 0, as after a reset.
+void leaveOwnProtectedMode() {
+    if (!inOwnProtectedMode()) return;
+    uint64_t cr0 = readCr0() & ~0x80000001u;   // paging and protection off
+    uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
+    uc_x86_mmr vectors = {0, 0, 0x3FF, 0};
+    uc_reg_write(engine, UC_X86_REG_IDTR, &vectors);
+    uint16_t zero = 0;
+    for (int id : {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_SS,
+                   UC_X86_REG_CS})
+        uc_reg_write(engine, id, &zero);
+}
+
 void endLevel(RunEnd end) {
     if (depth == 0) return;
     RunLevel& level = levels[depth];
@@ -86,6 +114,13 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
 
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    if (inOwnProtectedMode()) {
+        // The program's own IDT takes it, as it takes every other exception.
+        uc_x86_deliver_interrupt(uc);
+        return true;
+    }
+#endif
     uint16_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
@@ -411,6 +446,12 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
+        if (tripleFaulted()) {
+            faultText = "Triple fault (an exception the program's IDT could not take)";
+            reportFault(registers);
+            end = RunEnd::Fault;
+            break;
+        }
         // The engine stops on HLT. With interrupts on a tick would wake the CPU: go on.
         uint32_t at = linearAddress(registers.cs, registers.ip);
         if (at > 0 && memory[at - 1] == 0xF4 && (registers.flags & FLAG_INTERRUPT)) continue;
@@ -419,7 +460,11 @@ RunEnd runCpu(Registers& registers) {
         end = RunEnd::Fault;
         break;
     }
-    if (depth == 1) sigaction(SIGINT, &previousSigint, nullptr);
+    if (depth == 1) {
+        // Before anything is loaded or invalidated: those take addresses as real mode has them.
+        leaveOwnProtectedMode();
+        sigaction(SIGINT, &previousSigint, nullptr);
+    }
     --depth;
     return end;
 }
