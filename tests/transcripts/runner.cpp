@@ -21,7 +21,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -334,9 +333,10 @@ void reportDifference(std::string& report, const char* what, const std::string& 
               "\n  actual:\n" + escaped(actual) + "\n";
 }
 
-// The folder of real DOS programs written by others, for `--- copy %DOSPROGRAMS%/...`
-// (the environment's KELVASH_DOS_PROGRAMS, which the build sets).
-std::string dosPrograms;
+// `--- copy %DOSPROGRAMS%/folder/NAME.EXE` takes a program from the folder of DOS programs
+// by others (the runner's fourth argument).
+const std::string OTHERS_PREFIX = "%DOSPROGRAMS%/";
+std::string othersFolder;
 
 bool runCase(const std::string& kelvash, const Case& c, const std::string& programs,
              std::string& report) {
@@ -357,13 +357,12 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
         std::ofstream(path, std::ios::binary) << f.content;
     }
     for (const auto& [program, name] : c.copies) {
-        // A program built by the tests by name, or one of the real DOS programs of others.
-        constexpr std::string_view shared = "%DOSPROGRAMS%/";
-        std::string from = program.rfind(shared, 0) == 0
-                               ? dosPrograms + "/" + program.substr(shared.size())
-                               : programs + "/" + program;
         std::string content;
-        if (!readFile(from, content)) {
+        // Programs written by others come from their own folder, named by a path inside it.
+        std::string source = program.rfind(OTHERS_PREFIX, 0) == 0
+                                 ? othersFolder + "/" + program.substr(OTHERS_PREFIX.size())
+                                 : programs + "/" + program;
+        if (!readFile(source, content)) {
             report = "  missing DOS test program " + program + "\n";
             return false;
         }
@@ -432,8 +431,9 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR [OTHERS_DIR]\n");
         return 2;
     }
     auto absolute = [](std::string path) {
@@ -443,7 +443,7 @@ int main(int argc, char** argv) {
     };
     std::string kelvash = absolute(argv[1]);
     std::string programs = absolute(argv[3]);
-    if (const char* folder = std::getenv("KELVASH_DOS_PROGRAMS")) dosPrograms = folder;
+    if (argc == 5) othersFolder = absolute(argv[4]);
     std::vector<Case> cases;
     if (!parseCases(argv[2], cases)) return 2;
     int passed = 0, failed = 0;

@@ -5,6 +5,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -41,6 +42,9 @@ int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
 
 volatile sig_atomic_t breakRequested = 0;
+// Another thread asked for a stop (the screen's ticks); emulatingNow says when one reaches code.
+std::atomic<bool> attentionRequested{false};
+std::atomic<int> emulatingNow{0};
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
@@ -141,20 +145,20 @@ void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
     endLevel(RunEnd::Fault);
 }
 
-// Ports: the video status register toggles retrace so that waiting loops end; the timer
-// counter runs down; everything else reads as zero. Writes (speaker, palette) are ignored.
+// Ports: the video adapter's (the console's) and the A20 gate's; the timer counter runs down;
+// everything else reads as zero and ignores writes (speaker, palette).
 uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
-    static uint8_t retrace = 0;
     static uint16_t timer = 0;
     uint8_t value = 0;
+    if (videoPortIn(uint16_t(port), value)) return value;
     if (a20PortIn(uint16_t(port), value)) return value;
     switch (port) {
-    case 0x3DA: retrace ^= 0x09; return retrace;
     case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
     default: return 0;
     }
 }
 void onPortOut(uc_engine*, uint32_t port, int, uint32_t value, void*) {
+    videoPortOut(uint16_t(port), uint8_t(value));
     a20PortOut(uint16_t(port), uint8_t(value));
 }
 
@@ -189,9 +193,9 @@ void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
     char line[120];
     int n = snprintf(line, sizeof line, "\r\n%s at %04X:%04X; the program was ended.\r\n", text,
                      cs, ip);
-    if (n > 0 && write(2, line, size_t(n)) < 0) {
-        // Nowhere left to report to.
-    }
+    // Through the console, so that a program's full-screen view keeps it for the screen the
+    // shell gets back.
+    if (n > 0) consoleOutput(2, reinterpret_cast<const uint8_t*>(line), uint32_t(n));
 }
 
 // The fault of the innermost run: reported once, then the program is ended.
@@ -249,7 +253,8 @@ void setCpuA20(bool enabled) {
 
 namespace {
 
-const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX};
+const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                             UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI};
 
 }  // namespace
 
@@ -418,9 +423,11 @@ RunEnd runCpu(Registers& registers) {
         uc_reg_write(engine, UC_X86_REG_CS, &cs);
         writeCpuRegisters(registers);
         levels[depth].emulating = true;
+        ++emulatingNow;
         // The end address is one no instruction can be at, so only a stop ends the run.
         uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
                                     uint64_t(1) << 32, 0, 0);
+        --emulatingNow;
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
@@ -443,6 +450,11 @@ RunEnd runCpu(Registers& registers) {
                 end = RunEnd::Break;
                 break;
             }
+            if (unwinding()) break;
+            continue;
+        }
+        if (attentionRequested.exchange(false)) {
+            screenTick();
             if (unwinding()) break;
             continue;
         }
@@ -470,6 +482,11 @@ RunEnd runCpu(Registers& registers) {
 }
 
 void stopCpu() { endLevel(RunEnd::Stopped); }
+void requestCpuAttention() {
+    if (!engine || emulatingNow.load() == 0) return;
+    attentionRequested = true;
+    uc_emu_stop(engine);
+}
 void returnFromRun() { endLevel(RunEnd::Returned); }
 void faultCpu(const char* what) {
     faultText = what;

@@ -32,6 +32,9 @@ void writeCpuRegisters(const Registers& registers);
 RunEnd runCpu(Registers& registers);
 // Ends the innermost run after the current instruction or service.
 void stopCpu();
+// From any thread: stops the code running now for a moment, so that the screen is looked at
+// (console's screenTick) before it goes on. Nothing happens while no code runs.
+void requestCpuAttention();
 // Tells the innermost run that its sentinel was reached.
 void returnFromRun();
 // Run levels active (0: native code with no program or handler in the CPU).
@@ -50,7 +53,7 @@ void mapCpuMemory();
 void setCpuA20(bool enabled);
 
 // The full 32-bit general registers, for services that answer in them (XMS 3.0).
-enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx };
+enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx, Esi, Edi };
 uint32_t readCpuRegister32(Register32 which);
 void writeCpuRegister32(Register32 which, uint32_t value);
 

@@ -1,6 +1,6 @@
 // Descriptors of the DPMI host: the GDT and the LDT live in one block of extended memory; a
-// client's selectors are LDT selectors at privilege level 0 (the host runs its clients in
-// ring 0, so that no ring change ever needs a task state segment).
+// client's selectors are LDT selectors at privilege level 3, where the host runs its clients
+// (as most hosts do, and as clients that write their own descriptors expect).
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,10 @@ bool setDescriptorLimit(Descriptor& descriptor, uint32_t limit);
 void setDescriptorAccess(Descriptor& descriptor, uint8_t access, uint8_t flags);
 Descriptor makeDescriptor(uint32_t base, uint32_t limit, uint8_t access, bool big);
 
-constexpr uint8_t ACCESS_DATA = 0x92;   // present, ring 0, read/write data
-constexpr uint8_t ACCESS_CODE = 0x9A;   // present, ring 0, readable code
+constexpr uint8_t ACCESS_DATA = 0xF2;   // present, ring 3, read/write data
+constexpr uint8_t ACCESS_CODE = 0xFA;   // present, ring 3, readable code
+constexpr uint8_t ACCESS_HOST_CODE = 0x9A;              // present, ring 0, readable code
+constexpr uint8_t ACCESS_HOST_CONFORMING_CODE = 0x9E;   // the same, reachable from ring 3
 
 constexpr uint16_t LDT_ENTRIES = 8192;
 constexpr uint16_t FIRST_ALLOCATED_ENTRY = 16;   // below: what 000Dh hands out by number
@@ -33,7 +35,7 @@ uint32_t gdtAddress();
 uint32_t ldtAddress();
 
 bool isLdtSelector(uint16_t selector);
-constexpr uint16_t ldtSelector(uint16_t index) { return uint16_t(index << 3 | 4); }
+constexpr uint16_t ldtSelector(uint16_t index) { return uint16_t(index << 3 | 4 | 3); }
 
 // `count` consecutive free LDT entries as data descriptors of base 0 and limit 0, owned by
 // `owner`; the first one's selector, or 0 when there are no such entries.

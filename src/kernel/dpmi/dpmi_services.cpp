@@ -408,9 +408,20 @@ void serveDpmi(DpmiClient& client, ProtectedRegisters& r) {
     case 0x02: vectorService(call, low); break;
     case 0x03:
         if (low <= 0x02) realModeService(call, low);
-        else if (low == 0x05) {   // state saving: nothing to save
+        else if (low == 0x05) {   // state saving: nothing to save, no buffer
+            FarPointer entry = stateSaveEntry();
             setWord(r.eax, 0);
-            fail(call, UNSUPPORTED_FUNCTION);
+            setWord(r.ebx, entry.segment);
+            setWord(r.ecx, entry.offset);
+            setWord(r.esi, defaultVector(client, 0).selector);
+            r.edi = client.big ? stateSaveOffset() : ((r.edi & 0xFFFF0000) | stateSaveOffset());
+        } else if (low == 0x06) {   // the raw mode switches
+            FarPointer entry = rawSwitchEntry();
+            setWord(r.ebx, entry.segment);
+            setWord(r.ecx, entry.offset);
+            setWord(r.esi, defaultVector(client, 0).selector);
+            r.edi = client.big ? rawSwitchToRealOffset()
+                               : ((r.edi & 0xFFFF0000) | rawSwitchToRealOffset());
         } else if (low == 0x03) {
             FarPointer entry;
             if (!allocateRealModeCallback(client, {word(r.ds), offsetOf(call, r.esi)},

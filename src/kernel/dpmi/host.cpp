@@ -50,34 +50,49 @@ uint32_t hostBlock = 0;
 // kernel before the CPU delivers it).
 constexpr uint32_t IRQ_ENTRY_OFFSET = 0x500;
 
-// The loader and its slots, in the stub segment.
+// The loader and its slots, in the stub segment: the data segment registers and ESI, EDI
+// come from the slots, CS:EIP, EFLAGS and SS:ESP from an IRETD frame on a real-mode stack in
+// the client's private data, which takes the CPU into ring 3.
 constexpr uint32_t LOADER_OFFSET = 0x420;
-constexpr uint32_t LOADER_END = LOADER_OFFSET + 8 * 7 + 2;   // just past its INT
-constexpr uint32_t SLOT_SS = 0x480, SLOT_ESP = 0x484, SLOT_DS = 0x488, SLOT_ES = 0x48A,
-                   SLOT_FS = 0x48C, SLOT_GS = 0x48E, SLOT_EIP = 0x490, SLOT_CS = 0x494,
+constexpr uint32_t SLOT_DS = 0x488, SLOT_ES = 0x48A, SLOT_FS = 0x48C, SLOT_GS = 0x48E,
                    SLOT_ESI = 0x498, SLOT_EDI = 0x49C;
+constexpr uint16_t LOADER_FRAME = 0x10;   // in the private data, below the crossings' stacks
+constexpr uint32_t IOPL_3 = 0x3000;       // clients may use CLI, STI and ports themselves
 // Where a real-mode callback's protected-mode procedure returns with IRET.
 constexpr uint32_t CALLBACK_RETURN_OFFSET = 0x404;
+// The raw switch to real mode (0306h) a client jumps to, and the state-saving routine
+// (0305h), which has nothing to save: a far return.
+constexpr uint32_t RAW_TO_REAL_OFFSET = 0x408;
+constexpr uint32_t STATE_SAVE_OFFSET = 0x40C;
 
 }  // namespace
 
-// The client goes on with all of `p`: the general registers and flags are written directly,
-// the segment registers are loaded by the loader stub in the CPU, which then jumps to CS:EIP.
-void resumeClient(const ProtectedRegisters& p) {
+// The loader's slots and frame for going on with `p` at ring 3.
+void prepareLoader(const DpmiClient& client, const ProtectedRegisters& p) {
     uint8_t* stubs = memory + hostBlock + STUBS_OFFSET;
     auto put16 = [&](uint32_t slot, uint16_t value) { std::memcpy(stubs + slot, &value, 2); };
-    put16(SLOT_SS, p.ss);
-    std::memcpy(stubs + SLOT_ESP, &p.esp, 4);
     put16(SLOT_DS, p.ds);
     put16(SLOT_ES, p.es);
     put16(SLOT_FS, p.fs);
     put16(SLOT_GS, p.gs);
-    std::memcpy(stubs + SLOT_EIP, &p.eip, 4);
-    put16(SLOT_CS, p.cs);
     std::memcpy(stubs + SLOT_ESI, &p.esi, 4);
     std::memcpy(stubs + SLOT_EDI, &p.edi, 4);
-    writeGeneralRegisters(p);
-    loadSegment(Segment::Cs, HOST_CODE32);
+    const uint32_t frame[5] = {p.eip, uint32_t(p.cs | 3), (p.eflags & ~0x00020000u) | IOPL_3,
+                               p.esp, uint32_t(p.ss | 3)};
+    std::memcpy(hostAddress(client.realModeArea, LOADER_FRAME), frame, sizeof frame);
+}
+
+// The client goes on with all of `p`: the general registers are written directly; a stack
+// segment written from outside takes real-mode meaning, which puts the CPU at privilege 0,
+// where the loader runs and returns into the client with IRETD.
+void resumeClient(const ProtectedRegisters& p) {
+    const DpmiClient* client = currentClient();
+    prepareLoader(*client, p);
+    ProtectedRegisters loader = p;
+    loader.esp = LOADER_FRAME;
+    writeGeneralRegisters(loader);
+    loadSegment(Segment::Ss, client->realModeArea);
+    loadSegment(Segment::Cs, HOST_LOADER);
     writeInstructionPointer(LOADER_OFFSET);
 }
 
@@ -90,8 +105,12 @@ bool createHostTables() {
     resetDescriptorTables(hostBlock + GDT_OFFSET, hostBlock + LDT_OFFSET);
     Descriptor ldt = makeDescriptor(hostBlock + LDT_OFFSET, LDT_ENTRIES * 8 - 1, 0x82, false);
     writeDescriptor(HOST_LDT, ldt);
-    writeDescriptor(HOST_CODE16, makeDescriptor(hostBlock + STUBS_OFFSET, 0xFFF, ACCESS_CODE, false));
-    writeDescriptor(HOST_CODE32, makeDescriptor(hostBlock + STUBS_OFFSET, 0xFFF, ACCESS_CODE, true));
+    writeDescriptor(HOST_CODE16, makeDescriptor(hostBlock + STUBS_OFFSET, 0xFFF,
+                                                ACCESS_HOST_CONFORMING_CODE, false));
+    writeDescriptor(HOST_CODE32, makeDescriptor(hostBlock + STUBS_OFFSET, 0xFFF,
+                                                ACCESS_HOST_CONFORMING_CODE, true));
+    writeDescriptor(HOST_LOADER, makeDescriptor(hostBlock + STUBS_OFFSET, 0xFFF,
+                                                ACCESS_HOST_CODE, true));
     writeDescriptor(HOST_STACK16, makeDescriptor(hostBlock + STACK_OFFSET, STACK_SIZE - 1, ACCESS_DATA, false));
     writeDescriptor(HOST_STACK32, makeDescriptor(hostBlock + STACK_OFFSET, STACK_SIZE - 1, ACCESS_DATA, true));
     uint8_t* stubs = memory + hostBlock + STUBS_OFFSET;
@@ -108,18 +127,18 @@ bool createHostTables() {
     stubs[EXCEPTION_RETURN_OFFSET + 1] = 0xFE;
     stubs[CALLBACK_RETURN_OFFSET] = 0xCD;
     stubs[CALLBACK_RETURN_OFFSET + 1] = 0xFC;
-    // The loader (32-bit code): every data segment register and ESP from the slots below, each
-    // instruction CS-relative with a 32-bit offset; then an INT that the host answers by
-    // loading CS:EIP from the slots (a far jump made by the engine here took real-mode
-    // meaning).
+    stubs[RAW_TO_REAL_OFFSET] = 0xCD;
+    stubs[RAW_TO_REAL_OFFSET + 1] = 0xFB;
+    stubs[STATE_SAVE_OFFSET] = 0xCB;   // RETF
+    // The loader (32-bit code): the data segment registers, ESI and EDI from the slots, each
+    // instruction CS-relative with a 32-bit offset; then IRETD.
     uint8_t* code = stubs + LOADER_OFFSET;
     struct Load {
         uint8_t opcode, modrm;
         uint32_t slot;
     };
-    const Load loads[] = {{0x8E, 0x15, SLOT_SS}, {0x8B, 0x25, SLOT_ESP}, {0x8E, 0x1D, SLOT_DS},
-                          {0x8E, 0x05, SLOT_ES}, {0x8E, 0x25, SLOT_FS}, {0x8E, 0x2D, SLOT_GS},
-                          {0x8B, 0x35, SLOT_ESI}, {0x8B, 0x3D, SLOT_EDI}};
+    const Load loads[] = {{0x8E, 0x1D, SLOT_DS}, {0x8E, 0x05, SLOT_ES}, {0x8E, 0x25, SLOT_FS},
+                          {0x8E, 0x2D, SLOT_GS}, {0x8B, 0x35, SLOT_ESI}, {0x8B, 0x3D, SLOT_EDI}};
     for (const Load& load : loads) {
         code[0] = 0x2E;   // CS:
         code[1] = load.opcode;
@@ -127,8 +146,7 @@ bool createHostTables() {
         std::memcpy(code + 3, &load.slot, 4);
         code += 7;
     }
-    code[0] = 0xCD;
-    code[1] = 0xFD;
+    code[0] = 0xCF;   // IRETD
     invalidateCode(hostBlock, hostBlock + HOST_BLOCK_KILOBYTES * 1024);
     return true;
 }
@@ -297,7 +315,7 @@ void deliverException(DpmiClient& client, uint8_t number, ProtectedRegisters& p)
         return;
     }
     uint32_t top = client.exceptionStackTop - frameSize;
-    const uint32_t values[8] = {EXCEPTION_RETURN_OFFSET, big ? HOST_CODE32 : HOST_CODE16, 0,
+    const uint32_t values[8] = {EXCEPTION_RETURN_OFFSET, uint32_t((big ? HOST_CODE32 : HOST_CODE16) | 3), 0,
                                 p.eip, p.cs, p.eflags, p.esp, p.ss};
     uint8_t* frame = memory + hostBlock + STACK_OFFSET + top;
     for (int i = 0; i < 8; ++i) {
@@ -309,7 +327,7 @@ void deliverException(DpmiClient& client, uint8_t number, ProtectedRegisters& p)
     }
     client.exceptionStackTop = top;
     ProtectedPointer handler = client.exceptionHandlers[number];
-    p.ss = big ? HOST_STACK32 : HOST_STACK16;
+    p.ss = (big ? HOST_STACK32 : HOST_STACK16) | 3;
     p.esp = top;
     p.cs = handler.selector;
     p.eip = handler.offset;
@@ -366,12 +384,60 @@ bool isSoftwareInterrupt(uint8_t number, const ProtectedRegisters& p) {
     return before[0] == 0xCD && before[1] == number;
 }
 
+// 0306h's switches. To real mode: AX, CX, DX the new DS, ES, SS, BX the new SP, SI:DI the
+// new CS:IP; the other registers stay. To protected mode the same with selectors (EBX the
+// new ESP, EDI the new EIP for a 32-bit client).
+void rawSwitchToReal(const ProtectedRegisters& p) {
+    writeCr0(readCr0() & ~1u);
+    loadSegment(Segment::Ds, uint16_t(p.eax));
+    loadSegment(Segment::Es, uint16_t(p.ecx));
+    loadSegment(Segment::Ss, uint16_t(p.edx));
+    loadSegment(Segment::Fs, 0);
+    loadSegment(Segment::Gs, 0);
+    ProtectedRegisters next = p;
+    next.esp = p.ebx & 0xFFFF;
+    writeGeneralRegisters(next);
+    loadSegment(Segment::Cs, uint16_t(p.esi));
+    writeInstructionPointer(p.edi & 0xFFFF);
+}
+
+void rawSwitchToProtected(Registers& r) {
+    DpmiClient* client = currentClient();
+    if (!client) {
+        faultCpu("Raw switch to protected mode with no client");
+        return;
+    }
+    ProtectedRegisters p;
+    readProtectedRegisters(p);
+    p.ds = r.ax;
+    p.es = r.cx;
+    p.ss = r.dx;
+    p.fs = 0;
+    p.gs = 0;
+    p.cs = r.si;
+    p.esp = client->big ? readCpuRegister32(Register32::Ebx) : r.bx;
+    p.eip = client->big ? readCpuRegister32(Register32::Edi) : r.di;
+    enterProtectedMode();
+    resumeClient(p);
+    keepCpuRegisters();
+}
+
 }  // namespace
+
+FarPointer rawSwitchEntry() { return installNativeFarEntry(rawSwitchToProtected); }
+
+FarPointer stateSaveEntry() {
+    // The far entry's own RETF does the nothing there is to do.
+    return installNativeFarEntry([](Registers&) {});
+}
+
+uint32_t rawSwitchToRealOffset() { return RAW_TO_REAL_OFFSET; }
+uint32_t stateSaveOffset() { return STATE_SAVE_OFFSET; }
 
 DpmiClient* currentClient() { return clientCount ? &clients[clientCount - 1] : nullptr; }
 
 ProtectedPointer defaultVector(const DpmiClient& client, uint8_t number) {
-    return {client.big ? HOST_CODE32 : HOST_CODE16, uint32_t(number) * STUB_SIZE};
+    return {uint16_t((client.big ? HOST_CODE32 : HOST_CODE16) | 3), uint32_t(number) * STUB_SIZE};
 }
 
 uint8_t* clientBytes(const DpmiClient& client, uint16_t selector, uint32_t offset,
@@ -476,18 +542,11 @@ bool dpmiInterrupt(uint8_t number) {
     if (!client) return false;
     ProtectedRegisters p;
     readProtectedRegisters(p);
-    if (p.cs == HOST_CODE16 || p.cs == HOST_CODE32) {
+    if ((p.cs & ~3) == HOST_CODE16 || (p.cs & ~3) == HOST_CODE32) {
         uint32_t at = p.eip - 2;
-        if (at + 2 == LOADER_END) {
-            const uint8_t* stubs = memory + hostBlock + STUBS_OFFSET;
-            uint16_t cs;
-            uint32_t eip;
-            std::memcpy(&cs, stubs + SLOT_CS, 2);
-            std::memcpy(&eip, stubs + SLOT_EIP, 4);
-            if (!loadSegment(Segment::Cs, cs)) faultCpu("General protection fault");
-            else writeInstructionPointer(eip);
-        } else if (at == EXCEPTION_RETURN_OFFSET) finishException(*client, p);
+        if (at == EXCEPTION_RETURN_OFFSET) finishException(*client, p);
         else if (at == CALLBACK_RETURN_OFFSET) returnFromRun();
+        else if (at == RAW_TO_REAL_OFFSET) rawSwitchToReal(p);
         else if (at >= IRQ_ENTRY_OFFSET && at < IRQ_ENTRY_OFFSET + 256 * STUB_SIZE) {
             // A hardware interrupt the CPU delivered: the client's handler, with the CPU's
             // frame, or the default handler (the stub's IRET then returns).
@@ -578,7 +637,7 @@ void runCallback(int index, Registers& r) {
     client->exceptionStackTop = top - 0x400;
     // An IRET frame on the host's stack that leads back to the host.
     ProtectedRegisters p;
-    p.ss = client->big ? HOST_STACK32 : HOST_STACK16;
+    p.ss = (client->big ? HOST_STACK32 : HOST_STACK16) | 3;
     p.esp = top;
     p.cs = callback.procedure.selector;
     p.eip = callback.procedure.offset;
@@ -587,23 +646,14 @@ void runCallback(int index, Registers& r) {
     p.es = callback.structure.selector;
     p.edi = callback.structure.offset;
     pushClient(p, 0x0002, client->big);
-    pushClient(p, client->big ? HOST_CODE32 : HOST_CODE16, client->big);
+    pushClient(p, (client->big ? HOST_CODE32 : HOST_CODE16) | 3, client->big);
     pushClient(p, CALLBACK_RETURN_OFFSET, client->big);
-    uint8_t* stubs = memory + hostBlock + STUBS_OFFSET;
-    auto put16 = [&](uint32_t slot, uint16_t value) { std::memcpy(stubs + slot, &value, 2); };
-    put16(SLOT_SS, p.ss);
-    std::memcpy(stubs + SLOT_ESP, &p.esp, 4);
-    put16(SLOT_DS, p.ds);
-    put16(SLOT_ES, p.es);
-    put16(SLOT_FS, 0);
-    put16(SLOT_GS, 0);
-    std::memcpy(stubs + SLOT_EIP, &p.eip, 4);
-    put16(SLOT_CS, p.cs);
-    std::memcpy(stubs + SLOT_ESI, &p.esi, 4);
-    std::memcpy(stubs + SLOT_EDI, &p.edi, 4);
+    prepareLoader(*client, p);
     Registers start;
-    start.cs = HOST_CODE32;
+    start.cs = HOST_LOADER;
     start.ip = uint16_t(LOADER_OFFSET);
+    start.ss = client->realModeArea;
+    start.sp = LOADER_FRAME;
     start.flags = 0x0002;
     RunEnd end = runCpu(start);
     client->exceptionStackTop = top;

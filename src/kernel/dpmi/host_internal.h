@@ -17,12 +17,15 @@ inline bool operator==(ProtectedPointer a, ProtectedPointer b) {
     return a.selector == b.selector && a.offset == b.offset;
 }
 
-// The host's GDT selectors.
+// The host's GDT selectors. The stub segments are conforming, so that ring-3 clients reach
+// their stubs (a chained default handler, the raw switch, the returns); seen from ring 3 their
+// selectors carry RPL 3, compared without it.
 constexpr uint16_t HOST_LDT = 0x08;
 constexpr uint16_t HOST_CODE16 = 0x10;   // the stubs, as 16-bit code
 constexpr uint16_t HOST_CODE32 = 0x18;   // the same bytes as 32-bit code
 constexpr uint16_t HOST_STACK16 = 0x20;  // the host's locked stack for exception handlers
 constexpr uint16_t HOST_STACK32 = 0x28;
+constexpr uint16_t HOST_LOADER = 0x30;   // the stubs as ring-0 code: the loader runs there
 constexpr uint16_t HOST_GDT_ENTRIES = 16;
 
 // Offsets in the stub segment: `INT n; IRET` per vector (the default protected-mode handler,
@@ -79,6 +82,13 @@ constexpr int MAX_CALLBACKS = 16;
 bool allocateRealModeCallback(DpmiClient& client, ProtectedPointer procedure,
                               ProtectedPointer structure, FarPointer& entry);
 bool freeRealModeCallback(FarPointer entry);
+
+// 0305h and 0306h: the real-mode entries (raw switch to protected mode, state saving) and
+// the offsets in the host's stub segment of their protected-mode counterparts.
+FarPointer rawSwitchEntry();
+FarPointer stateSaveEntry();
+uint32_t rawSwitchToRealOffset();
+uint32_t stateSaveOffset();
 
 // INT 31h on the registers of the INT (dpmi_services.cpp).
 void serveDpmi(DpmiClient& client, ProtectedRegisters& registers);
