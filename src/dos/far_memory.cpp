@@ -2,6 +2,8 @@
 // segment as on the real processor.
 #include "far_memory.h"
 
+#include <cstring>
+
 #include "dos/country_info.h"
 #include "dos/heap.h"
 
@@ -10,6 +12,10 @@ namespace {
 uint8_t& byteAt(FarPointer p, uint16_t index) {
     return *kernel::hostAddress(p.segment, uint16_t(p.offset + index));
 }
+
+// True when n bytes from p lie in one piece (the offset does not wrap on the way), so that
+// they can be handled as one block of host memory.
+bool contiguous(FarPointer p, uint32_t n) { return uint32_t(p.offset) + n <= 0x10000u; }
 
 }  // namespace
 
@@ -56,10 +62,17 @@ void farMemMove(FarPointer destination, FarPointer source, uint16_t n) {
 }
 
 void farMemSet(FarPointer destination, uint8_t byte, uint16_t n) {
+    if (contiguous(destination, n)) {
+        std::memset(kernel::hostAddress(destination), byte, n);
+        return;
+    }
     for (uint16_t i = 0; i < n; ++i) byteAt(destination, i) = byte;
 }
 
 uint16_t farStrLen(FarPointer p) {
+    size_t room = 0x10000u - p.offset;
+    if (const void* end = std::memchr(kernel::hostAddress(p), 0, room))
+        return uint16_t(static_cast<const uint8_t*>(end) - kernel::hostAddress(p));
     uint16_t length = 0;
     while (byteAt(p, length) != 0 && length != 0xFFFF) ++length;
     return length;
@@ -83,10 +96,18 @@ char* farStrDup(FarPointer p) {
 
 void farFromNear(FarPointer destination, const void* source, uint16_t n) {
     const auto* p = static_cast<const uint8_t*>(source);
+    if (contiguous(destination, n)) {
+        if (n) std::memmove(kernel::hostAddress(destination), p, n);
+        return;
+    }
     for (uint16_t i = 0; i < n; ++i) byteAt(destination, i) = p[i];
 }
 
 void nearFromFar(void* destination, FarPointer source, uint16_t n) {
     auto* p = static_cast<uint8_t*>(destination);
+    if (contiguous(source, n)) {
+        if (n) std::memmove(p, kernel::hostAddress(source), n);
+        return;
+    }
     for (uint16_t i = 0; i < n; ++i) p[i] = byteAt(source, i);
 }

@@ -13,6 +13,7 @@
 #include "dos/stream.h"
 #include "files/copy.h"
 #include "files/paths.h"
+#include "kernel/clock/clock.h"
 #include "kernel/files/files.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
@@ -34,6 +35,7 @@ constexpr size_t MAX_LINE_READ = 32767;
 enum class Mode : uint8_t { Write, Append };
 
 uint16_t biosTicks() {
+    kernel::updateBiosTicks();
     return kernel::readWord(kernel::BIOS_DATA_SEGMENT, kernel::BIOS_TIMER_TICKS);
 }
 

@@ -47,9 +47,9 @@ char* trueName(const char* path) {
 int sameFile(const char* first, const char* second) {
     char* a = trueName(first);
     char* b = a ? trueName(second) : nullptr;
-    int result = (a && b) ? (std::strcmp(a, b) == 0 ? 1 : 0) : -1;
-    // Two names for one host file (a link, a linked folder) are the same file too.
-    if (result == 0 && kernel::sameHostFile(a, b)) result = 1;
+    // Two names of one host file (another letter over the same folder, a SUBST) count too:
+    // copying one onto the other would empty it.
+    int result = (a && b) ? (std::strcmp(a, b) == 0 || kernel::sameFile(a, b) ? 1 : 0) : -1;
     heapFree(a);
     heapFree(b);
     return result;

@@ -1,6 +1,7 @@
-// TYPE: writes text files (or devices) to standard output line by line, up to the first
+// TYPE: writes text files (or devices) to standard output a piece at a time, up to the first
 // Ctrl-Z of each.
 #include "dos/device_handles.h"
+#include "dos/dos_call.h"
 #include "dos/stream.h"
 #include "messages/messages.h"
 #include "options/options.h"
@@ -10,26 +11,48 @@
 
 namespace {
 
-constexpr int TYPE_LINE_SIZE = 256;
+constexpr uint16_t TYPE_PIECE = 16 * 1024;
+constexpr uint8_t CTRL_Z = 0x1A;
 
+// Copies the file to standard output a piece at a time as text: up to the first Ctrl-Z, with a
+// LF that has no CR before it written as CR LF (a text stream's read and write would do the
+// same). A pending Ctrl-Break is looked at once a piece.
 uint16_t typeFile(char* name) {
     Stream* file = openStreamByName(name, "rt");
     if (!file) {
         errorNamedFileNotFound(name);
         return 2;
     }
-    // Byte by byte rather than as strings, so that a NUL inside a line is written like any other
-    // byte; a pending Ctrl-Break is looked at once a line.
-    int ch;
-    size_t inLine = 0;
-    while ((ch = streamGetChar(file)) != -1) {
-        if (inLine == 0 && checkBreak(BREAK_COMMAND)) {
+    streamFlush(standardOutput);
+    uint8_t in[TYPE_PIECE], out[2 * TYPE_PIECE];
+    bool afterCr = false;
+    for (;;) {
+        if (checkBreak(BREAK_COMMAND)) {
             closeStream(file);
             return 3;
         }
-        streamPutChar(ch, standardOutput);
-        // A line as the 256-byte line buffer would have cut it.
-        if (ch == '\n' || ++inLine == TYPE_LINE_SIZE - 1) inLine = 0;
+        uint16_t got = 0;
+        if (dosRead(file->handle, in, TYPE_PIECE, got) != 0 || got == 0) break;
+        uint16_t used = 0;
+        bool ended = false;
+        for (uint16_t i = 0; i < got; ++i) {
+            uint8_t ch = in[i];
+            if (ch == CTRL_Z) {
+                ended = true;
+                break;
+            }
+            if (ch == '\n' && !afterCr) out[used++] = '\r';
+            out[used++] = ch;
+            afterCr = ch == '\r';
+        }
+        uint16_t written = 0;
+        if (used > 0 && (dosWrite(1, out, used, written) != 0 || written != used)) {
+            // Written past the standard output stream, so its error is marked here: the line
+            // reports output the disk could not take.
+            standardOutput->error = true;
+            break;
+        }
+        if (ended) break;
     }
     closeStream(file);
     return checkBreak(BREAK_COMMAND) ? 3 : 0;

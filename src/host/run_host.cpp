@@ -5,7 +5,9 @@
 #include "host/host_options.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/machine.h"
+#include "messages/resources.h"
 #include "programs/filters.h"
+#include "programs/program_texts.h"
 #include "shell/host_exit.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -55,6 +57,7 @@ int runHost(int argc, char** argv) {
         return 0;
     }
     options.config.installSystemPrograms = kernel::initialiseFilters;
+    kernel::setProgramTextSource(readProgramText);
     if (const char* reason = kernel::bootMachine(options.config)) {
         std::fprintf(stderr, "kelvash: %s\n", reason);
         return 2;

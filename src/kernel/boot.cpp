@@ -5,6 +5,7 @@
 
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/country/country.h"
 #include "kernel/dpmi/dpmi.h"
 #include "kernel/cpu/interrupts.h"
@@ -60,6 +61,7 @@ const char* bootMachine(const MachineConfig& config) {
 }
 
 void shutdownMachine() {
+    flushConsoleOutput();
     restoreConsole();
     std::fflush(nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr uint16_t RESOURCE_KIND_STRINGS = 0;
 constexpr uint16_t RESOURCE_KIND_MODULE = 1;
@@ -66,6 +67,10 @@ void freeStringsResource();
 // The loaded catalogue's segment (0: not loaded) and message count.
 uint16_t stringsSegment();
 uint16_t stringsCount();
+
+// Catalogue entry `id` read for the Z: programs without loading the catalogue; false when
+// there is none.
+bool readProgramText(uint16_t id, std::string& text);
 
 // Loads the resident module (the minimal one when `failAll`, as /F asks) into a DOS block of
 // its own and returns its segment, or 0 when no module could be loaded.

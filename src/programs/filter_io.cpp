@@ -3,7 +3,7 @@
 #include "programs/filter_io.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "kernel/country/country.h"
@@ -17,7 +17,7 @@ namespace kernel {
 namespace {
 
 constexpr uint16_t READ_PIECE = 0xFE00;
-constexpr size_t WRITE_PIECE = 0x8000;
+constexpr size_t WRITE_PIECE = 0xFE00;
 constexpr char CTRL_Z = 0x1A;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
@@ -67,26 +67,7 @@ std::vector<FilterWord> splitFilterWords(std::string_view arguments) {
     return words;
 }
 
-bool HostText::reserve(size_t wanted) {
-    if (wanted <= capacity) return true;
-    size_t grown = capacity < 0x10000 ? 0x10000 : capacity;
-    while (grown < wanted && grown <= SIZE_MAX / 2) grown *= 2;
-    if (grown < wanted) grown = wanted;
-    void* moved = std::realloc(bytes, grown);
-    if (!moved) return false;
-    bytes = static_cast<char*>(moved);
-    capacity = grown;
-    return true;
-}
-
-bool HostText::append(std::string_view text) {
-    if (text.size() > SIZE_MAX - size || !reserve(size + text.size())) return false;
-    std::memcpy(bytes + size, text.data(), text.size());
-    size += text.size();
-    return true;
-}
-
-uint16_t readWhole(uint16_t handle, HostText& data) {
+uint16_t readWhole(uint16_t handle, std::string& data) {
     std::string piece(READ_PIECE, '\0');
     for (;;) {
         uint16_t done = 0;
@@ -97,12 +78,12 @@ uint16_t readWhole(uint16_t handle, HostText& data) {
         if (done == 0) return DOS_OK;
         std::string_view got(piece.data(), done);
         size_t end = got.find(CTRL_Z);
-        if (!data.append(got.substr(0, end))) return ERROR_NOT_ENOUGH_MEMORY;
+        data.append(got.substr(0, end));
         if (end != std::string_view::npos) return DOS_OK;
     }
 }
 
-uint16_t readNamedFile(const std::string& name, HostText& data) {
+uint16_t readNamedFile(const std::string& name, std::string& data) {
     uint16_t handle = 0;
     if (uint16_t error = openFile(name.c_str(), 0, handle)) return error;
     uint16_t error = readWhole(handle, data);
@@ -110,37 +91,133 @@ uint16_t readNamedFile(const std::string& name, HostText& data) {
     return error;
 }
 
+ByteBuffer::~ByteBuffer() { std::free(data); }
+
+bool reserveBytes(ByteBuffer& buffer, size_t capacity) {
+    if (capacity <= buffer.capacity) return true;
+    size_t grown = std::max(capacity, buffer.capacity + buffer.capacity / 2);
+    void* moved = std::realloc(buffer.data, grown);
+    if (!moved) {
+        moved = std::realloc(buffer.data, capacity);
+        if (!moved) return false;
+        grown = capacity;
+    }
+    buffer.data = static_cast<char*>(moved);
+    buffer.capacity = grown;
+    return true;
+}
+
+void releaseBytes(ByteBuffer& buffer) {
+    std::free(buffer.data);
+    buffer.data = nullptr;
+    buffer.size = buffer.capacity = 0;
+}
+
+bool openLineReader(std::string_view filter, const std::string& file, LineReader& reader) {
+    reader.handle = 0;
+    reader.ownsHandle = false;
+    if (file.empty()) return true;
+    uint16_t error = openFile(file.c_str(), 0, reader.handle);
+    if (error == DOS_OK) {
+        reader.ownsHandle = true;
+        return true;
+    }
+    reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
+                      upcased(file));
+    return false;
+}
+
+void closeLineReader(LineReader& reader) {
+    if (reader.ownsHandle) closeHandle(reader.handle);
+    reader.ownsHandle = false;
+}
+
+bool nextLineBlock(LineReader& reader, std::string_view& block, uint16_t& error) {
+    error = DOS_OK;
+    ByteBuffer& buffer = reader.buffer;
+    if (reader.handedOut) {
+        // What is left has no line end yet: it is the start of the next block.
+        std::memmove(buffer.data, buffer.data + reader.handedOut, buffer.size - reader.handedOut);
+        buffer.size -= reader.handedOut;
+        reader.handedOut = 0;
+    }
+    while (!reader.ended) {
+        if (!reserveBytes(buffer, buffer.size + READ_PIECE)) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        uint16_t done = 0;
+        char* piece = buffer.data + buffer.size;
+        error = readHandle(reader.handle, reinterpret_cast<uint8_t*>(piece), READ_PIECE, done);
+        if (error == DOS_OK && unwinding()) error = ERROR_READ_FAULT;   // Ctrl-Break ended it
+        if (error) return false;
+        if (done == 0) {
+            reader.ended = true;
+            break;
+        }
+        if (const void* stop = std::memchr(piece, CTRL_Z, done)) {
+            done = uint16_t(static_cast<const char*>(stop) - piece);
+            reader.ended = true;
+        }
+        buffer.size += done;
+        // Earlier bytes held no line end, so the last one is in this piece if anywhere.
+        if (const void* last = memrchr(piece, '\n', done)) {
+            reader.handedOut = size_t(static_cast<const char*>(last) - buffer.data) + 1;
+            block = std::string_view(buffer.data, reader.handedOut);
+            return true;
+        }
+    }
+    if (buffer.size == 0) return false;
+    reader.handedOut = buffer.size;
+    block = std::string_view(buffer.data, buffer.size);
+    return true;
+}
+
+bool takeLine(std::string_view& block, std::string_view& line) {
+    if (block.empty()) return false;
+    const void* end = std::memchr(block.data(), '\n', block.size());
+    size_t length = end ? size_t(static_cast<const char*>(end) - block.data()) : block.size();
+    size_t next = end ? length + 1 : length;
+    if (length > 0 && block[length - 1] == '\r') --length;
+    line = block.substr(0, length);
+    block.remove_prefix(next);
+    return true;
+}
+
+namespace {
+
+// Writes bytes through the handle in pieces it takes; `failed` after the first failing write.
+void writePieces(FilterOutput& out, const char* data, size_t size) {
+    size_t start = 0;
+    while (!out.failed && start < size) {
+        uint16_t count = uint16_t(std::min<size_t>(size - start, WRITE_PIECE));
+        uint16_t done = 0;
+        uint16_t error = writeHandle(out.handle, reinterpret_cast<const uint8_t*>(data + start),
+                                     count, done);
+        if (error || done == 0) out.failed = true;
+        start += done;
+    }
+}
+
+}  // namespace
+
 void put(FilterOutput& out, std::string_view text) {
     if (out.failed) return;
-    if (out.pending.size() + text.size() <= WRITE_PIECE) {
-        out.pending.append(text);
-        if (out.pending.size() == WRITE_PIECE) flush(out);
+    if (text.size() >= WRITE_PIECE) {
+        // Large text goes out as it stands rather than through another copy.
+        flush(out);
+        if (unwinding()) out.failed = true;
+        writePieces(out, text.data(), text.size());
         return;
     }
-    // A long text (one line can be as long as the input) goes out in pieces: what is gathered
-    // never grows past one piece.
-    flush(out);
-    while (!text.empty() && !out.failed) {
-        size_t piece = std::min(text.size(), WRITE_PIECE);
-        out.pending.assign(text.substr(0, piece));
-        text.remove_prefix(piece);
-        flush(out);
-    }
+    out.pending.append(text);
+    if (out.pending.size() >= WRITE_PIECE) flush(out);
 }
 
 // Once Ctrl-Break has ended the program, its handles are gone: nothing more is written.
 void flush(FilterOutput& out) {
     if (unwinding()) out.failed = true;
-    size_t start = 0;
-    while (!out.failed && start < out.pending.size()) {
-        uint16_t count = uint16_t(std::min<size_t>(out.pending.size() - start, WRITE_PIECE));
-        uint16_t done = 0;
-        uint16_t error = writeHandle(out.handle,
-                                     reinterpret_cast<const uint8_t*>(out.pending.data() + start),
-                                     count, done);
-        if (error || done == 0) out.failed = true;
-        start += done;
-    }
+    writePieces(out, out.pending.data(), out.pending.size());
     out.pending.clear();
 }
 
@@ -173,34 +250,26 @@ bool isMissingFile(uint16_t error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-bool readInput(std::string_view filter, const std::string& file, HostText& data) {
+bool readInput(std::string_view filter, const std::string& file, std::string& data) {
     uint16_t error = file.empty() ? readWhole(0, data) : readNamedFile(file, data);
     if (error == DOS_OK) return true;
-    if (error == ERROR_NOT_ENOUGH_MEMORY)
-        reportFilterError(filter, "Insufficient memory", {});
-    else
-        reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
-                          upcased(file));
+    reportFilterError(filter, isMissingFile(error) ? "File not found" : "Cannot read the input",
+                      upcased(file));
     return false;
-}
-
-bool nextLine(std::string_view data, size_t& position, std::string_view& line) {
-    if (position >= data.size()) return false;
-    size_t end = data.find('\n', position);
-    size_t next = end == std::string_view::npos ? data.size() : end + 1;
-    if (end == std::string_view::npos) end = data.size();
-    size_t length = end - position;
-    if (length > 0 && data[position + length - 1] == '\r') --length;
-    line = data.substr(position, length);
-    position = next;
-    return true;
 }
 
 std::vector<std::string_view> splitLines(std::string_view data) {
     std::vector<std::string_view> lines;
-    size_t position = 0;
-    std::string_view line;
-    while (nextLine(data, position, line)) lines.push_back(line);
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        size_t next = end == std::string_view::npos ? data.size() : end + 1;
+        if (end == std::string_view::npos) end = data.size();
+        size_t length = end - start;
+        if (length > 0 && data[start + length - 1] == '\r') --length;
+        lines.push_back(data.substr(start, length));
+        start = next;
+    }
     return lines;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,27 +18,47 @@ struct FilterWord {
 // Words separated by blanks and tabs; a '/' starts a new word ("/C/N" gives two).
 std::vector<FilterWord> splitFilterWords(std::string_view arguments);
 
-// A filter's input in host memory that is asked for without aborting: as much as a program
-// pipes in decides its size, so a growth the host cannot give fails here instead of ending
-// the whole shell.
-struct HostText {
-    char* bytes = nullptr;
+// Reads `handle` to its end (or a Ctrl-Z) into `data`; the DOS error of a failed read.
+uint16_t readWhole(uint16_t handle, std::string& data);
+// Opens a DOS file by name, reads it whole and closes it; the DOS error of the open or read.
+uint16_t readNamedFile(const std::string& name, std::string& data);
+
+// Host memory that grows without ending the program when the host has none left. Plain bytes;
+// moved, never copied.
+struct ByteBuffer {
+    char* data = nullptr;
     size_t size = 0;
     size_t capacity = 0;
-    HostText() = default;
-    HostText(const HostText&) = delete;
-    HostText& operator=(const HostText&) = delete;
-    ~HostText() { std::free(bytes); }
-    bool reserve(size_t wanted);           // false when the host has no memory for it
-    bool append(std::string_view text);    // false (nothing added) likewise
-    std::string_view view() const { return {bytes ? bytes : "", size}; }
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer();
 };
+// Makes room for at least `capacity` bytes; false (the buffer unchanged) when there is none.
+bool reserveBytes(ByteBuffer& buffer, size_t capacity);
+// Gives the buffer's memory back; it is empty afterwards.
+void releaseBytes(ByteBuffer& buffer);
 
-// Reads `handle` to its end (or a Ctrl-Z) into `data`; the DOS error of a failed read, or
-// ERROR_NOT_ENOUGH_MEMORY when the input does not fit in host memory.
-uint16_t readWhole(uint16_t handle, HostText& data);
-// Opens a DOS file by name, reads it whole and closes it; the DOS error of the open or read.
-uint16_t readNamedFile(const std::string& name, HostText& data);
+// An input read a block of whole lines at a time, in memory about one read piece (more only
+// for a line longer than that).
+struct LineReader {
+    uint16_t handle = 0;
+    bool ownsHandle = false;    // a named file, closed by closeLineReader
+    bool ended = false;         // the end of the input or a Ctrl-Z was reached
+    size_t handedOut = 0;       // bytes at the front of `buffer` given out by the last block
+    ByteBuffer buffer;
+};
+// Standard input when `file` is empty, otherwise the named file. On failure writes
+// "FILTER: File not found - FILE" (or "Cannot read the input") and returns false.
+bool openLineReader(std::string_view filter, const std::string& file, LineReader& reader);
+void closeLineReader(LineReader& reader);
+// The next block: whole lines, each with its LF, or at the end a last line without one. False
+// at the end of the input; `error` is then the DOS error of a failed read or allocation
+// (ERROR_NOT_ENOUGH_MEMORY), 0 at a plain end.
+bool nextLineBlock(LineReader& reader, std::string_view& block, uint16_t& error);
+// Takes the first line of a block (the CR before its LF dropped, as splitLines does) and
+// moves the block past it. False when the block is empty.
+bool takeLine(std::string_view& block, std::string_view& line);
 
 // Output through a DOS handle in large pieces; `failed` after the first failing write.
 struct FilterOutput {
@@ -62,17 +81,18 @@ void putUsage(std::string_view text);
 // The DOS errors that say a named file or its directory is not there.
 bool isMissingFile(uint16_t error);
 // Reads the named file, or standard input when `file` is empty, whole into `data`. On failure
-// writes "FILTER: File not found - FILE" (or "Cannot read the input", "Insufficient memory")
-// and returns false.
-bool readInput(std::string_view filter, const std::string& file, HostText& data);
+// writes "FILTER: File not found - FILE" (or "Cannot read the input") and returns false.
+bool readInput(std::string_view filter, const std::string& file, std::string& data);
 
 // The lines of DOS text: split at LF, a CR before it dropped, a last line without a line end
-// kept. Views into `data`. nextLine gives them one by one from `position` (false at the end).
-bool nextLine(std::string_view data, size_t& position, std::string_view& line);
+// kept. Views into `data`.
 std::vector<std::string_view> splitLines(std::string_view data);
 
 // The three filters; each returns its exit code.
 uint8_t runSort(std::string_view arguments);
+// SORT holding at most about `memoryBudget` bytes of lines in memory; beyond that it sorts in
+// runs kept in host temporary files and merges them.
+uint8_t runSortWithin(std::string_view arguments, size_t memoryBudget);
 uint8_t runMore(std::string_view arguments);
 uint8_t runFind(std::string_view arguments);
 

@@ -1,6 +1,6 @@
-// The filter programs on Z: and the native service they call. Each program is nine bytes:
+// The programs on Z: and the native service they call. Each program is nine bytes:
 //     mov ax, 4Bnnh ; int 0E8h ; mov ah, 4Ch ; int 21h
-// so it ends with whatever exit code the native filter left in AL.
+// so it ends with whatever exit code the native code left in AL.
 #include "programs/filters.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 #include "kernel/files/files.h"
 #include "kernel/process/process.h"
 #include "programs/filter_io.h"
+#include "programs/utilities.h"
 
 namespace kernel {
 
@@ -25,6 +26,17 @@ constexpr FilterProgram FILTER_PROGRAMS[] = {
     {"SORT.COM", FilterId::Sort, runSort},
     {"MORE.COM", FilterId::More, runMore},
     {"FIND.COM", FilterId::Find, runFind},
+    {"CHOICE.COM", FilterId::Choice, runChoice},
+    {"XCOPY.COM", FilterId::Xcopy, runXcopy},
+    {"MOVE.COM", FilterId::Move, runMove},
+    {"ATTRIB.COM", FilterId::Attrib, runAttrib},
+    {"FC.COM", FilterId::Fc, runFc},
+    {"DELTREE.COM", FilterId::Deltree, runDeltree},
+    {"TREE.COM", FilterId::Tree, runTree},
+    {"MEM.COM", FilterId::Mem, runMem},
+    {"SUBST.COM", FilterId::Subst, runSubst},
+    {"LABEL.COM", FilterId::Label, runLabel},
+    {"EDIT.COM", FilterId::Edit, runEdit},
 };
 
 constexpr std::array<uint8_t, 9> programBytes(FilterId id) {

@@ -7,6 +7,8 @@
 #include "base/ascii.h"
 #include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
+#include "kernel/files/files.h"
+#include "kernel/files/handles.h"
 #include "programs/filter_io.h"
 
 namespace kernel {
@@ -99,30 +101,31 @@ bool contains(std::string_view line, std::string_view wanted, bool ignoreCase) {
     return false;
 }
 
-// Searches one text; writes the heading (when named) and the lines or the count. The number
-// of lines that qualified.
-size_t search(const FindOptions& options, std::string_view data, const std::string* name,
-              FilterOutput& out) {
+// Searches one input; writes the heading (when named) and the lines or the count. The number
+// of lines that qualified; `error` is the DOS error of a read that failed on the way.
+size_t search(const FindOptions& options, LineReader& reader, const std::string* name,
+              FilterOutput& out, uint16_t& error) {
     if (name) {
         put(out, "\r\n---------- ");
         put(out, upcased(*name));
         if (!options.count) put(out, "\r\n");
     }
     size_t found = 0, number = 0;
-    size_t position = 0;
-    std::string_view line;
-    while (nextLine(data, position, line)) {
-        ++number;
-        if (contains(line, options.string, options.ignoreCase) == options.invert) continue;
-        ++found;
-        if (options.count) continue;
-        if (options.numbers) {
-            put(out, "[");
-            put(out, std::to_string(number));
-            put(out, "]");
+    std::string_view block, line;
+    while (nextLineBlock(reader, block, error)) {
+        while (takeLine(block, line)) {
+            ++number;
+            if (contains(line, options.string, options.ignoreCase) == options.invert) continue;
+            ++found;
+            if (options.count) continue;
+            if (options.numbers) {
+                put(out, "[");
+                put(out, std::to_string(number));
+                put(out, "]");
+            }
+            put(out, line);
+            put(out, "\r\n");
         }
-        put(out, line);
-        put(out, "\r\n");
     }
     if (options.count) {
         put(out, name ? ": " : "");
@@ -142,27 +145,33 @@ uint8_t runFind(std::string_view arguments) {
     size_t found = 0;
     bool failed = false;
     if (options.files.empty()) {
-        HostText data;
-        if (uint16_t error = readWhole(0, data)) {
-            report(error == ERROR_NOT_ENOUGH_MEMORY ? "Insufficient memory"
-                                                    : "Cannot read standard input", {});
-            return FIND_ERROR;
-        }
-        found += search(options, data.view(), nullptr, out);
-    }
-    for (const std::string& file : options.files) {
-        HostText data;
-        uint16_t error = readNamedFile(file, data);
+        LineReader reader;
+        uint16_t error = DOS_OK;
+        found += search(options, reader, nullptr, out, error);
         if (error) {
             flush(out);
-            report(error == ERROR_NOT_ENOUGH_MEMORY ? "Insufficient memory"
-                   : isMissingFile(error)           ? "File not found"
-                                                    : "Cannot read the file",
-                   error == ERROR_NOT_ENOUGH_MEMORY ? std::string() : upcased(file));
+            report("Cannot read standard input", {});
+            return FIND_ERROR;
+        }
+    }
+    for (const std::string& file : options.files) {
+        LineReader reader;
+        uint16_t error = openFile(file.c_str(), 0, reader.handle);
+        if (error) {
+            flush(out);
+            report(isMissingFile(error) ? "File not found" : "Cannot read the file",
+                   upcased(file));
             failed = true;
             continue;
         }
-        found += search(options, data.view(), &file, out);
+        reader.ownsHandle = true;
+        found += search(options, reader, &file, out, error);
+        closeLineReader(reader);
+        if (error) {
+            flush(out);
+            report("Cannot read the file", upcased(file));
+            failed = true;
+        }
     }
     if (!finishOutput("FIND", out) || failed) return FIND_ERROR;
     return found ? FOUND : NOT_FOUND;

@@ -36,47 +36,58 @@ bool paging() {
            keyboardIsTerminal() && screenIsTerminal();
 }
 
-// Writes the text in pages of rows-1 screen lines; long lines wrap at the screen's width. A
-// LF ends a line with or without a CR before it. The size is taken afresh for every page, so a
-// window resized while MORE waits gets pages of its new size.
-void showPaged(std::string_view data, FilterOutput& out) {
+// Where the page stands between blocks of the input, and what the reader asked for.
+struct Page {
     uint16_t rows = 25, columns = 80;
-    auto measure = [&] {
-        lineModeSize(columns, rows);
-        if (rows < 2) rows = 25;
-        if (columns == 0) columns = 80;
-    };
-    measure();
     uint16_t lines = 0, column = 0;
+    bool stopped = false;    // Ctrl-C: nothing more is shown
+    bool unpaged = false;    // the keys ran out: the rest goes through without pages
+};
+
+// The size is taken afresh for every page, so a window resized while MORE waits gets pages of
+// its new size.
+void measure(Page& page) {
+    lineModeSize(page.columns, page.rows);
+    if (page.rows < 2) page.rows = 25;
+    if (page.columns == 0) page.columns = 80;
+}
+
+// Writes a block of the text in pages of rows-1 screen lines; long lines wrap at the screen's
+// width. A LF ends a line with or without a CR before it.
+void showPaged(std::string_view data, Page& page, FilterOutput& out) {
     size_t start = 0;
-    for (size_t i = 0; i < data.size(); ++i) {
+    for (size_t i = 0; i < data.size() && !page.unpaged; ++i) {
         char ch = data[i];
         bool lineDone = false;
         if (ch == '\n') {
             lineDone = true;
         } else if (ch == '\r') {
-            column = 0;
+            page.column = 0;
         } else if (ch == '\t') {
-            column = uint16_t((column / TAB_WIDTH + 1) * TAB_WIDTH);
+            page.column = uint16_t((page.column / TAB_WIDTH + 1) * TAB_WIDTH);
         } else if (uint8_t(ch) >= ' ' || ch == 0) {
-            ++column;
+            ++page.column;
         }
-        if (column >= columns) lineDone = true;
+        if (page.column >= page.columns) lineDone = true;
         if (!lineDone) continue;
-        column = 0;
-        if (++lines < rows - 1) continue;
+        page.column = 0;
+        if (++page.lines < page.rows - 1) continue;
         put(out, data.substr(start, i + 1 - start));
         start = i + 1;
-        lines = 0;
+        page.lines = 0;
         put(out, MORE_PROMPT);
         flush(out);
         uint16_t key = readKeyboard();
         put(out, "\r");
         put(out, std::string(MORE_PROMPT.size(), ' '));
         put(out, "\r");
-        if (key == 0 && keyboardInputEnded()) break;
-        if ((key & 0xFF) == KEY_CTRL_C) return;
-        measure();
+        if (key == 0 && keyboardInputEnded()) page.unpaged = true;
+        else if ((key & 0xFF) == KEY_CTRL_C) {
+            page.stopped = true;
+            return;
+        } else {
+            measure(page);
+        }
     }
     put(out, data.substr(start));
 }
@@ -94,14 +105,22 @@ uint8_t runMore(std::string_view arguments) {
         if (!file.empty()) return failure("Too many parameters", word.text);
         file = word.text;
     }
-    HostText input;
-    if (!readInput("MORE", file, input)) return 1;
-    std::string_view data = input.view();
-
+    LineReader reader;
+    if (!openLineReader("MORE", file, reader)) return 1;
     FilterOutput out;
-    if (paging()) showPaged(data, out);
-    else put(out, data);
-    return finishOutput("MORE", out) ? 0 : 1;
+    Page page;
+    bool paged = paging();
+    if (paged) measure(page);
+    std::string_view block;
+    uint16_t error = DOS_OK;
+    while (!page.stopped && nextLineBlock(reader, block, error)) {
+        if (paged && !page.unpaged) showPaged(block, page, out);
+        else put(out, block);
+    }
+    closeLineReader(reader);
+    if (!finishOutput("MORE", out)) return 1;
+    if (error) return failure("Cannot read the input", upcased(file));
+    return 0;
 }
 
 }  // namespace kernel

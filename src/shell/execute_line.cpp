@@ -10,6 +10,7 @@
 #include "dos/heap.h"
 #include "dos/stream.h"
 #include "input/prompt.h"
+#include "kernel/console/console_output.h"
 #include "kernel/devices/critical_error.h"
 #include "messages/messages.h"
 #include "shell/dispatch.h"
@@ -177,4 +178,5 @@ void executeLine(char* line, bool withRedirection) {
         cleanUp(files);
     }
     --shell.redirection.lineDepth;
+    kernel::flushConsoleOutputForTerminal();   // a command's output is on the screen when done
 }

@@ -1,6 +1,6 @@
 // Secondary shells: EXEC of the shell's own file runs the shell again in a forked copy of this
 // process, on the new PSP. The copy starts from fresh shell state; at its end it sends back
-// what DOS keeps globally (drive, directories, clock, flags, code page) and what the console
+// what DOS keeps globally (drives, directories, clock, flags, code page) and what the console
 // holds of the shared host input and screen, which the caller applies, and its exit code
 // becomes the child's.
 #include <cerrno>
@@ -23,6 +23,9 @@
 #include "dos/swap_mode.h"
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
+#include "kernel/files/drives.h"
+#include "kernel/files/files.h"
 #include "kernel/process/exec.h"
 #include "shell/host_exit.h"
 #include "shell/shell_state.h"
@@ -42,6 +45,9 @@ struct GlobalDosState {
     kernel::ClockState clock;
     uint8_t driveValid[DRIVE_COUNT];
     char directories[DRIVE_COUNT][DIRECTORY_SIZE];   // without drive and leading '\'
+    // SUBST drives ("C:\DIR", empty for none) and the volume labels the child may have set.
+    char substitutes[DRIVE_COUNT][kernel::MAX_DOS_PATH];
+    char labels[DRIVE_COUNT][12];
     // The host input is shared: keys the copy took (or read ahead) must not come again.
     kernel::KeyboardState keyboard;
     uint8_t cursorRow;
@@ -59,6 +65,9 @@ GlobalDosState captureState() {
     state.keyboard = kernel::keyboardState();
     kernel::getCursorPosition(state.cursorRow, state.cursorColumn);
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
+        kernel::substitutedPath(uint8_t(drive), state.substitutes[drive]);
+        if (const kernel::Drive* d = kernel::driveAt(uint8_t(drive)))
+            std::memcpy(state.labels[drive], d->label, sizeof state.labels[drive]);
         if (!dosDriveValid(uint8_t(drive))) continue;
         if (dosGetCurrentDirectory(uint8_t(drive + 1), state.directories[drive]) == 0)
             state.driveValid[drive] = 1;
@@ -66,7 +75,24 @@ GlobalDosState captureState() {
     return state;
 }
 
+// The child's SUBST drives and labels, before its directories (which may lie on them).
+void applyDrives(const GlobalDosState& state) {
+    for (uint8_t drive = 0; drive < DRIVE_COUNT; ++drive) {
+        char mine[kernel::MAX_DOS_PATH] = {};
+        kernel::substitutedPath(drive, mine);
+        if (std::strcmp(mine, state.substitutes[drive]) != 0) {
+            if (mine[0]) kernel::removeSubstitute(drive);
+            if (state.substitutes[drive][0])
+                kernel::substituteDrive(drive, state.substitutes[drive]);
+        }
+        const kernel::Drive* d = kernel::driveAt(drive);
+        if (d && std::strncmp(d->label, state.labels[drive], sizeof d->label) != 0)
+            kernel::setVolumeLabel(drive, state.labels[drive]);   // the child kept it already
+    }
+}
+
 void applyState(const GlobalDosState& state) {
+    applyDrives(state);
     for (int drive = 0; drive < DRIVE_COUNT; ++drive) {
         if (!state.driveValid[drive]) continue;
         // Only what the child changed: touching a drive without a disk would raise a
@@ -95,6 +121,7 @@ void applyState(const GlobalDosState& state) {
     streamFlush(standardOutput);
     streamFlush(standardError);
     std::fflush(nullptr);
+    kernel::flushConsoleOutput();
     GlobalDosState state = captureState();
     // The screen follows the state: its cells are DOS memory the caller must see.
     std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
@@ -128,6 +155,7 @@ uint8_t runSecondaryShell(uint16_t psp) {
     streamFlush(standardOutput);
     streamFlush(standardError);
     std::fflush(nullptr);
+    kernel::flushConsoleOutput();   // or the copy would write it a second time
     int fds[2];
     if (pipe(fds) != 0) return 8;
     pid_t parent = getpid();

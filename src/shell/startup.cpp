@@ -18,6 +18,7 @@
 #include "dos/stream.h"
 #include "dos/swap_mode.h"
 #include "files/paths.h"
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/process/process.h"
 #include "messages/messages.h"
@@ -220,6 +221,7 @@ void runPermanentStartup() {
 }
 
 void sleepMilliseconds(long milliseconds) {
+    kernel::flushConsoleOutput();
     timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     nanosleep(&delay, nullptr);
 }
@@ -295,6 +297,7 @@ uint16_t startShell() {
     std::atexit(shellExitHandler);
     kernel::writeWord(psp, kernel::PSP_PARENT, psp);
 
+    initialiseStandardStreams();   // line-buffered on a device, buffered on a file
     installCtrlBreakHandler();
     FarPointer& failStub = shell.process.failErrorsStub;
     if (failStub.segment == 0) failStub = kernel::installNativeHandler(failAllCriticalErrors);

@@ -26,7 +26,13 @@ wait_until() {
 }
 alive() { kill -0 "$1" 2>/dev/null; }
 not_alive() { ! alive "$1"; }
-spinning() { grep -qs spinning "$work/out"; }
+# The looping program runs in the secondary shell: that process has used some CPU time (its
+# output into a file may wait in the console's buffer).
+spinning() {
+    local child
+    child=$(pgrep -P "$shell" | head -n 1)
+    [ -n "$child" ] && [ "$(awk '{print $14}' "/proc/$child/stat" 2>/dev/null)" -gt 5 ] 2>/dev/null
+}
 children_of() { pgrep -P "$1"; }
 pipe_file_there() { compgen -G "$work/cmd*" >/dev/null; }
 pipe_running() { grep -qs spinning "$work"/cmd*; }   # the first stage writes its file

@@ -102,6 +102,8 @@ void runTicker() {
 }
 
 // The ticker blocks every signal, so that SIGINT and friends still reach the main thread.
+// It is started on demand: a thread costs milliseconds at the start and end of a process,
+// more than a whole run of the shell that starts no program.
 void startTicker() {
     if (tickerRunning.exchange(true)) return;
     sigset_t all, previous;
@@ -113,9 +115,9 @@ void startTicker() {
     while (!tickerStarted) std::this_thread::yield();
 }
 
-// A forked copy of the machine has no ticker thread; it starts its own.
+// A forked copy of the machine has no ticker thread; it starts its own if the parent had one.
 void restartTickerInChild() {
-    tickerRunning = false;
+    if (!tickerRunning.exchange(false)) return;
     startTicker();
 }
 
@@ -211,7 +213,8 @@ void initialiseClock(bool given, int64_t start, bool freeze) {
         atForkRegistered = true;
         pthread_atfork(nullptr, nullptr, restartTickerInChild);
     }
-    startTicker();
 }
+
+void startClockTicker() { startTicker(); }
 
 }  // namespace kernel

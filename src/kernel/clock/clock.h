@@ -21,8 +21,12 @@ bool setTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
 // Ticks since midnight (18.2 per second), as 40h:6Ch holds them. A frozen clock's ticks
 // still advance from the frozen time, so programs that wait for ticks do not hang.
 uint32_t timerTicks();
-// Copies the current ticks into the BIOS data area (a background ticker does it too).
+// Copies the current ticks into the BIOS data area (a background ticker does it too, once
+// started).
 void updateBiosTicks();
+// Starts the background ticker that keeps 40h:6Ch current, once; boot leaves it off, so native
+// code that reads the field calls updateBiosTicks first. Needed before a program runs.
+void startClockTicker();
 
 // Days in a month of a year (leap years counted); 0 for a month outside 1-12.
 uint8_t daysInMonth(uint16_t year, uint8_t month);

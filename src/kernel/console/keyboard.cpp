@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/console/terminal.h"
 
 namespace kernel {
@@ -90,6 +91,7 @@ bool readHost(int timeout, size_t most) {
         inputEnd -= inputStart;
         inputStart = 0;
     }
+    flushConsoleOutput();   // what was written before the keys are asked for
     struct pollfd p = {HOST_INPUT, POLLIN, 0};
     int ready = poll(&p, 1, timeout);
     if (ready <= 0) return false;
@@ -252,6 +254,7 @@ void flushKeyboard() {
 bool askTerminalCursor(int screenFd, uint16_t& row, uint16_t& column) {
     if (!keyboardIsTerminal()) return false;
     static const char QUERY[] = "\x1b[6n";
+    flushConsoleOutput();
     if (write(screenFd, QUERY, sizeof QUERY - 1) != ssize_t(sizeof QUERY - 1)) return false;
     for (int rounds = 0; rounds < 16; ++rounds) {
         // Look for ESC [ row ; column R among what came; anything else stays input.

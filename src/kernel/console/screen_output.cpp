@@ -1,8 +1,8 @@
-// Host output for the screen: bytes gathered in a buffer and written in one go, UTF-8 for a
-// terminal, and how the characters of the code page look there.
+// Host output for the screen: bytes gathered in a buffer and queued for the host in one go,
+// UTF-8 for a terminal, and how the characters of the code page look there.
 #include <cstdio>
 
-#include "base/host_io.h"
+#include "kernel/console/console_output.h"
 #include "kernel/console/video.h"
 #include "kernel/country/country.h"
 
@@ -23,6 +23,7 @@ bool utf8Output = false;
 }  // namespace
 
 void setUtf8Output(bool on) { utf8Output = on; }
+bool utf8OutputOn() { return utf8Output; }
 
 void hostPutText(HostOutput& out, uint8_t ch) {
     if (ch >= 0x80 && utf8Output) hostPutUtf8(out, codePageToUnicode(ch));
@@ -30,7 +31,7 @@ void hostPutText(HostOutput& out, uint8_t ch) {
 }
 
 void hostFlush(HostOutput& out) {
-    hostWriteAll(out.fd, out.bytes, out.used);
+    queueConsoleOutput(out.fd, out.bytes, out.used);
     out.used = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
 #include "kernel/memory/address_space.h"
@@ -76,8 +77,7 @@ void fullViewChar(uint8_t ch) {
         return;
     }
     if (ch == '\a') {
-        ssize_t ignored = write(screen.fd, "\a", 1);
-        (void)ignored;
+        queueConsoleOutput(screen.fd, "\a", 1);   // in order with the text around it
         return;
     }
     if (ch == '\t') {
@@ -117,6 +117,44 @@ void capturedChar(uint8_t ch) {
     teletypeCell(ch == 0x1B ? uint8_t(' ') : ch);
 }
 
+constexpr uint32_t LONG_CAPTURE = 16 * 1024;
+
+// The cells after a long captured text of plain lines (bytes from 20h up, CR and LF), without
+// moving every line through them: the start is written as usual until the screen has scrolled
+// (from then on every row that comes in is blank in one attribute), and the last screenful or
+// so as usual again; the lines between would scroll away whole, so only their attribute is
+// laid down. False, with nothing done, for a text that is not of that kind.
+bool followLongCapture(const uint8_t* text, uint32_t length) {
+    uint8_t* cells = screenCells();
+    uint32_t rows = textScreen.rows, columns = textScreen.columns;
+    if (!cells || length < LONG_CAPTURE || rows < 2 || columns == 0) return false;
+    for (uint32_t i = 0; i < length; ++i)
+        if (text[i] < 0x20 && text[i] != '\r' && text[i] != '\n') return false;
+    // The start: through rows + 1 line feeds, so that at least one scroll has happened.
+    uint32_t head = 0;
+    for (uint32_t feeds = 0; head < length && feeds < rows + 1; ++head)
+        if (text[head] == '\n') ++feeds;
+    // The end: from just after a CR LF that has rows + 1 line feeds after it.
+    uint32_t tail = length;
+    for (uint32_t feeds = 0; tail > head && feeds < rows + 2; --tail)
+        if (text[tail - 1] == '\n') ++feeds;
+    if (tail <= head + 2 || text[tail] != '\n' || text[tail - 1] != '\r') return false;
+    tail += 1;
+    for (uint32_t i = 0; i < head; ++i) capturedChar(text[i]);
+    if (screen.row + 1u != rows) {   // not expected after so many line feeds: the long way
+        for (uint32_t i = head; i < length; ++i) capturedChar(text[i]);
+        return true;
+    }
+    uint8_t attribute = cells[(screen.row * columns) * 2 + 1];
+    for (uint32_t i = 0; i < rows * columns; ++i) {
+        cells[2 * i] = ' ';
+        cells[2 * i + 1] = attribute;
+    }
+    screen.column = 0;   // just after the CR LF
+    for (uint32_t i = tail; i < length; ++i) capturedChar(text[i]);
+    return true;
+}
+
 }  // namespace
 
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
@@ -147,13 +185,20 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     } else {
         if (fd == screen.fd && screen.capturePlaced) captureMoveToCursor(out);
         screen.capturePlaced = false;
+        bool followed = false;
         if (toTerminal) {
             // Standard error at a terminal beside captured output: text as a terminal shows it.
             for (uint32_t i = 0; i < length; ++i) terminalText(out, text[i]);
+        } else if (!utf8OutputOn() && length >= LONG_CAPTURE) {
+            // The exact bytes: queued as they stand, the cells following the short way.
+            hostFlush(out);
+            queueConsoleOutput(fd, text, length);
+            followed = followLongCapture(text, length);
         } else {
             for (uint32_t i = 0; i < length; ++i) hostPutText(out, text[i]);
         }
-        for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
+        if (!followed)
+            for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
         if (fd == screen.fd) {
             screen.captureRow = screen.row;
             screen.captureColumn = screen.column;

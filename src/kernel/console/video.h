@@ -22,6 +22,8 @@ inline void hostPutByte(HostOutput& out, uint8_t byte) {
 void hostPutUtf8(HostOutput& out, uint32_t unicode);
 // A byte of DOS text for a host output that is no terminal: as it is, or as UTF-8 when asked.
 void hostPutText(HostOutput& out, uint8_t ch);
+// True under --output=utf8 (then hostPutText turns bytes from 80h up into UTF-8).
+bool utf8OutputOn();
 void hostPutSequence(HostOutput& out, const char* format, unsigned a, unsigned b = 0);
 // What a character of the code page looks like: the PC's pictures for 00h-1Fh and 7Fh.
 uint32_t glyphOf(uint8_t ch);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/console/terminal.h"
 #include "kernel/cpu/interrupts.h"
@@ -70,6 +71,34 @@ uint16_t Registers::*const REGISTER_FIELDS[REGISTER_COUNT] = {
     &Registers::di, &Registers::bp, &Registers::sp, &Registers::ds, &Registers::es,
     &Registers::ss, &Registers::cs, &Registers::ip, &Registers::flags};
 
+// Protected mode set up by the program itself, not by the built-in DPMI host.
+bool inOwnProtectedMode() { return cpuInProtectedMode() && !dpmiClientRunning(); }
+
+// The CPU shut down during the run that just ended (an exception it could not deliver: the
+// program's IDT had no way to take it).
+bool tripleFaulted() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return uc_x86_take_triple_fault(engine);
+#else
+    return false;
+#endif
+}
+
+// A program that ended inside a protected mode of its own (a fault, Ctrl-Break) left the CPU
+// there, maybe with its paging; the shell and the next program go on in real mode with the
+// vector table at 0, as after a reset.
+void leaveOwnProtectedMode() {
+    if (!inOwnProtectedMode()) return;
+    uint64_t cr0 = readCr0() & ~0x80000001u;   // paging and protection off
+    uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
+    uc_x86_mmr vectors = {0, 0, 0x3FF, 0};
+    uc_reg_write(engine, UC_X86_REG_IDTR, &vectors);
+    uint16_t zero = 0;
+    for (int id : {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_SS,
+                   UC_X86_REG_CS})
+        uc_reg_write(engine, id, &zero);
+}
+
 void endLevel(RunEnd end) {
     if (depth == 0) return;
     RunLevel& level = levels[depth];
@@ -105,10 +134,10 @@ int64_t watchSince = 0;
 
 void wakeForTimer() { timerDue = true; }
 
-// Not while a DPMI client runs: a stop there does not leave 32-bit protected-mode code where
-// it can go on exactly; its ticks come after its service calls instead.
+// Not in protected mode: a stop there does not leave 32-bit code where it can go on exactly
+// (and no timer interrupt is taken there anyway).
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
-    if (timerDue.load(std::memory_order_relaxed) && !dpmiClientRunning()) uc_emu_stop(uc);
+    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) uc_emu_stop(uc);
 }
 
 // Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
@@ -176,13 +205,22 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
     if (inProtectedMode(uc)) {
-        // A DPMI client's invalid opcode is an exception its host deals with.
+        // A DPMI client's invalid opcode is an exception its host deals with; a program in a
+        // protected mode of its own takes it through its IDT, as it takes every other one.
         if (dpmiInterrupt(6)) {
             if (unwinding()) uc_emu_stop(uc);
             return true;
         }
         const char* why = nullptr;
-        if (!deliverProtectedModeInterrupt(uc, 6, true, why)) placeFault(why);
+        bool engineDelivers = false;
+        if (deliverProtectedModeInterrupt(uc, 6, true, why, &engineDelivers)) return true;
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+        if (engineDelivers) {
+            uc_x86_deliver_interrupt(uc);
+            return true;
+        }
+#endif
+        placeFault(why);
         return true;
     }
     uint16_t cs = 0, ip = 0;
@@ -231,22 +269,11 @@ void leaveProtectedMode() {
 bool takeTimerInterrupt() {
     if (unwinding() || !timerInterruptWaiting()) return true;
     if (inProtectedMode(engine)) {
-        uint32_t eflags = 0;
-        uc_reg_read(engine, UC_X86_REG_EFLAGS, &eflags);
-        if (!(eflags & FLAG_INTERRUPT)) return true;
-        // A client of the DPMI host gets no timer interrupt in protected mode: taking one in
-        // its real-mode crossings corrupted 32-bit clients, so the ticks wait (and are made
-        // up, up to a second's worth) until it ends.
-        if (dpmiClientRunning()) return true;
-        const char* why = nullptr;
-        bool engineDelivers = false;
-        uint8_t vector = acceptTimerInterrupt();
-        if (deliverProtectedModeInterrupt(engine, vector, false, why, &engineDelivers)) return true;
-#ifdef KELVASH_ENGINE_FROM_SOURCE
-        if (engineDelivers && raiseHardwareInterrupt(vector)) return true;
-#endif
-        placeFault(why);
-        return false;
+        // No timer interrupt is delivered into protected mode (the DPMI host's clients' or a
+        // program's own): taken there it corrupted 32-bit programs now and then. It waits, and
+        // is taken when the program next runs real-mode code (its DOS and BIOS calls), ticks
+        // being made up to a second's worth.
+        return true;
     }
     Registers r;
     readCpuRegisters(r, REG_SS | REG_SP | REG_CS | REG_IP | REG_FLAGS);
@@ -551,6 +578,7 @@ RunEnd runCpu(Registers& registers) {
     }
     ++depth;
     if (depth == 1) {
+        startClockTicker();   // programs poll the BIOS ticks
         struct sigaction action = {};
         action.sa_handler = onSigint;
         sigemptyset(&action.sa_mask);
@@ -616,6 +644,12 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
+        if (tripleFaulted()) {
+            faultText = "Triple fault (an exception the program's IDT could not take)";
+            reportFault(registers);
+            end = RunEnd::Fault;
+            break;
+        }
         // The engine stops on HLT: with interrupts on, the CPU sleeps until the next tick.
         // Any other stop was meant for a run that has ended since.
         if (!haltedAt(registers)) continue;
@@ -629,6 +663,8 @@ RunEnd runCpu(Registers& registers) {
         break;
     }
     if (depth == 1) {
+        // Before anything is loaded or invalidated: those take addresses as real mode has them.
+        leaveOwnProtectedMode();
         sigaction(SIGINT, &previousSigint, nullptr);
         setBreakSignal(false);
     }

@@ -3,8 +3,10 @@
 // attribute user.DOSATTRIB as text such as "0x21".
 #include "kernel/files/attributes.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +33,32 @@ uint8_t parseStored(const char* text, ssize_t length) {
 }
 
 bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464   // the same number on every Linux architecture
+#endif
+
+// The value buffer as getxattrat(2) takes it.
+struct XattrArguments {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+// getxattr of `name` inside the directory `dirFd` without naming a path: one look-up of the
+// name rather than a walk through /proc. -1 with errno ENOSYS on hosts without getxattrat.
+ssize_t getAttributeAt(int dirFd, const char* name, char* value, size_t size) {
+    static bool missing = false;
+    if (missing) {
+        errno = ENOSYS;
+        return -1;
+    }
+    XattrArguments arguments{uint64_t(uintptr_t(value)), uint32_t(size), 0};
+    long length = syscall(SYS_getxattrat, dirFd, name, 0, ATTRIBUTE_NAME, &arguments,
+                          sizeof arguments);
+    if (length < 0 && (errno == ENOSYS || errno == EINVAL)) missing = true;
+    return length;
+}
 
 }  // namespace
 
@@ -82,6 +110,20 @@ uint8_t readStoredAttributes(uint8_t drive, const char* path) {
     return parseStored(text, length);
 }
 
+uint8_t readStoredAttributesAt(uint8_t drive, int dirFd, const std::string& name) {
+    Drive* d = driveAt(drive);
+    if (!d || !d->extendedAttributes) return 0;
+    char text[32];
+    ssize_t length = getAttributeAt(dirFd, name.c_str(), text, sizeof text);
+    if (length < 0 && errno == ENOSYS)
+        return readStoredAttributes(drive, procPath(dirFd, name).c_str());
+    if (length < 0) {
+        if (unsupported(errno)) d->extendedAttributes = false;
+        return 0;
+    }
+    return parseStored(text, length);
+}
+
 bool writeStoredAttributes(uint8_t drive, const char* path, uint8_t attributes) {
     Drive* d = driveAt(drive);
     if (!d) return false;
@@ -100,8 +142,7 @@ bool entryInfo(const Listing& listing, const DirectoryEntry& entry, EntryInfo& i
     if (fstatat(listing.fd, entry.hostName.c_str(), &st, 0) != 0) return false;
     int64_t ctime = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     if (entry.attributeCtime != ctime) {
-        entry.storedAttributes =
-            readStoredAttributes(listing.drive, procPath(listing.fd, entry.hostName).c_str());
+        entry.storedAttributes = readStoredAttributesAt(listing.drive, listing.fd, entry.hostName);
         entry.attributeCtime = ctime;
     }
     info = infoFromStat(st, entry.storedAttributes);

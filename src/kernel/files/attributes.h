@@ -29,6 +29,8 @@ EntryInfo infoFromStat(const struct stat& st, uint8_t storedAttributes);
 
 // The hidden, system and archive bits stored for the object at `path` (0 when none).
 uint8_t readStoredAttributes(uint8_t drive, const char* path);
+// The same for the entry `name` of the open directory `dirFd`.
+uint8_t readStoredAttributesAt(uint8_t drive, int dirFd, const std::string& name);
 // Stores hidden, system and archive; false when the file system cannot keep them.
 bool writeStoredAttributes(uint8_t drive, const char* path, uint8_t attributes);
 

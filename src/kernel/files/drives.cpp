@@ -3,6 +3,7 @@
 #include "kernel/files/drives.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
@@ -26,6 +27,19 @@ namespace {
 Drive drives[DRIVE_COUNT];
 uint8_t currentDrive = 2;
 constexpr uint8_t BOOT_DRIVE = 2;   // C:
+constexpr const char* LABEL_ATTRIBUTE = "user.DOSLABEL";
+
+std::string folderPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The label kept in the folder, when there is one that fits.
+void readKeptLabel(Drive& d) {
+    char value[sizeof d.label] = {};
+    ssize_t length = getxattr(folderPath(d.rootFd).c_str(), LABEL_ATTRIBUTE, value,
+                              sizeof value - 1);
+    if (length <= 0) return;
+    std::memcpy(d.label, value, size_t(length));
+    d.label[length] = 0;
+}
 
 void unmountAll() {
     for (Drive& d : drives) {
@@ -66,6 +80,7 @@ const char* mount(const DriveMount& m) {
         return reason;
     }
     d.hostRoot = resolved;
+    readKeptLabel(d);
     return nullptr;
 }
 
@@ -178,6 +193,74 @@ bool setVolumeLabel(uint8_t drive, const char* label) {
         d->label[length] = asciiUpper(label[length]);
     }
     d->label[length] = 0;
+    return true;
+}
+
+uint16_t writeVolumeLabel(uint8_t drive, const char* label) {
+    Drive* d = driveAt(drive);
+    if (!d) return ERROR_INVALID_DRIVE;
+    if (d->noDisk) return driveNotReady(drive);
+    if (d->system) return ERROR_WRITE_PROTECT;   // built in: nothing to ask about
+    if (d->readOnly) return driveWriteProtected(drive);
+    Drive saved = *d;
+    setVolumeLabel(drive, label);
+    std::string folder = folderPath(d->rootFd);
+    int r = d->label[0] ? setxattr(folder.c_str(), LABEL_ATTRIBUTE, d->label,
+                                   std::strlen(d->label), 0)
+                        : removexattr(folder.c_str(), LABEL_ATTRIBUTE);
+    if (r != 0 && !(d->label[0] == 0 && errno == ENODATA)) {
+        std::memcpy(d->label, saved.label, sizeof d->label);
+        return errno == ENOTSUP ? uint16_t(ERROR_NOT_SUPPORTED) : dosErrorFromErrno(errno);
+    }
+    // A substituted drive and the drive it shows share their folder's label only when they
+    // share the folder itself; other letters over the same folder learn it here.
+    for (Drive& other : drives)
+        if (&other != d && other.present && other.hostRoot == d->hostRoot)
+            std::memcpy(other.label, d->label, sizeof other.label);
+    return DOS_OK;
+}
+
+uint16_t substituteDrive(uint8_t drive, const char* path) {
+    if (drive >= SYSTEM_DRIVE || drives[drive].present) return ERROR_INVALID_DRIVE;
+    Located where;
+    if (uint16_t error = locate(path, false, where)) return error;
+    Drive* source = driveAt(where.path.drive);
+    if (!source || source->system || source->noDisk) return ERROR_INVALID_DRIVE;
+    bool root = where.path.components.empty();
+    if (!root && (!where.entry || !where.entry->directory)) return ERROR_PATH_NOT_FOUND;
+    int fd = openBeneath(where.path.drive, where.hostRelative, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ERROR_PATH_NOT_FOUND;
+    char shown[MAX_DOS_PATH] = {};
+    where.path.trailingSlash = false;
+    formatDosPath(where.path, shown);
+    Drive& d = drives[drive];
+    d = Drive{};
+    d.present = true;
+    d.readOnly = source->readOnly;
+    d.extendedAttributes = source->extendedAttributes;
+    d.rootFd = fd;
+    d.hostRoot = root ? source->hostRoot : source->hostRoot + "/" + where.hostRelative;
+    d.serial = source->serial;
+    std::memcpy(d.label, source->label, sizeof d.label);
+    d.substitutePath = shown;
+    clearListingCache();
+    return DOS_OK;
+}
+
+uint16_t removeSubstitute(uint8_t drive) {
+    Drive* d = driveAt(drive);
+    if (!d || d->substitutePath.empty()) return ERROR_INVALID_DRIVE;
+    if (d->rootFd >= 0) close(d->rootFd);
+    *d = Drive{};
+    if (currentDrive == drive) currentDrive = BOOT_DRIVE;
+    clearListingCache();
+    return DOS_OK;
+}
+
+bool substitutedPath(uint8_t drive, char* path) {
+    Drive* d = driveAt(drive);
+    if (!d || d->substitutePath.empty()) return false;
+    std::snprintf(path, MAX_DOS_PATH, "%s", d->substitutePath.c_str());
     return true;
 }
 

@@ -25,6 +25,8 @@ struct Drive {
     char currentDirectory[MAX_DIRECTORY_PATH] = {};   // "DIR\SUB", no leading '\'
     char label[12] = {};
     uint32_t serial = 0;
+    // SUBST: the directory of another drive this letter shows ("C:\DIR"), empty otherwise.
+    std::string substitutePath;
 };
 
 // The drive `drive` (0 = A), or nullptr when nothing is mounted there.

@@ -434,6 +434,36 @@ uint16_t canonicalName(const char* path, char* result) {
     return formatDosPath(parsed, result) ? DOS_OK : ERROR_PATH_NOT_FOUND;
 }
 
+namespace {
+
+bool hostIdentity(const char* path, dev_t& device, ino_t& inode) {
+    DosPath parsed;
+    if (parseDosPath(path, false, parsed) != DOS_OK) return false;
+    Drive* d = driveAt(parsed.drive);
+    if (!d || d->noDisk || d->system) return false;
+    Located where;
+    if (locateParsed(std::move(parsed), where) != DOS_OK) return false;
+    struct stat st;
+    if (where.path.components.empty()) {
+        if (fstatat(d->rootFd, "", &st, AT_EMPTY_PATH) != 0) return false;
+    } else if (!where.entry ||
+               fstatat(where.parent->fd, where.entry->hostName.c_str(), &st, 0) != 0) {
+        return false;
+    }
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+}  // namespace
+
+bool sameFile(const char* a, const char* b) {
+    dev_t deviceA, deviceB;
+    ino_t inodeA, inodeB;
+    return hostIdentity(a, deviceA, inodeA) && hostIdentity(b, deviceB, inodeB) &&
+           deviceA == deviceB && inodeA == inodeB;
+}
+
 uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size) {
     DosPath parsed;
     if (uint16_t error = parseDosPath(path, false, parsed)) return error;

@@ -92,6 +92,9 @@ static_assert(offsetof(FindRecord, date) == 24);
 static_assert(offsetof(FindRecord, size) == 26);
 static_assert(offsetof(FindRecord, name) == 30);
 
+// Whether two DOS paths name one host file or directory (two letters over one folder, a
+// SUBST, a link inside the drive); false when either is not there.
+bool sameFile(const char* a, const char* b);
 // The host object an existing DOS name reaches (links followed): device and inode. False for a
 // name that is not there, a device, or the system drive.
 struct HostIdentity {
@@ -100,8 +103,6 @@ struct HostIdentity {
     bool operator==(const HostIdentity&) const = default;
 };
 bool hostIdentity(const char* path, HostIdentity& identity);
-// True when both names exist and reach the same host file (through links and linked folders).
-bool sameHostFile(const char* first, const char* second);
 // Puts the file `from` in the place of `to` in one step: an existing `to` (through a symlink,
 // the file it names) is replaced and keeps its host name and permissions; a missing one is an
 // ordinary rename. The errors of a rename and of writing to `to`.
@@ -119,6 +120,20 @@ bool registerSystemFile(const char* name, std::span<const uint8_t> bytes);
 // serial number 6900h answers. False for a drive that does not exist.
 bool setVolumeLabel(uint8_t drive, const char* label);
 bool setVolumeSerial(uint8_t drive, uint32_t serial);
+// LABEL: sets the label (empty removes it) and keeps it in the drive's host folder as the
+// extended attribute user.DOSLABEL, read again when the folder is mounted. Errors: invalid
+// drive, not ready, write protection (Z: and read-only drives), ERROR_NOT_SUPPORTED when
+// the host file system keeps no extended attributes.
+uint16_t writeVolumeLabel(uint8_t drive, const char* label);
+
+// SUBST (drive 0 = A): the letter shows the existing directory `path` of a host drive, inside
+// that drive's folder. Errors: ERROR_INVALID_DRIVE (a bad or used letter, Z:), path errors.
+uint16_t substituteDrive(uint8_t drive, const char* path);
+// Ends a substitution; ERROR_INVALID_DRIVE when the letter is not one.
+uint16_t removeSubstitute(uint8_t drive);
+// The directory a substituted drive shows ("C:\DIR", at most MAX_DOS_PATH bytes); false for
+// any other drive.
+bool substitutedPath(uint8_t drive, char* path);
 
 // Boot: mounts the drives of the configuration (C: = the current folder unless given) and the
 // system drive Z:. Returns nullptr, or a one-line reason.

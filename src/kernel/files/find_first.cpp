@@ -88,6 +88,14 @@ uint16_t advance(FindRecord& r, const Listing* listing) {
             info.attributes = ATTRIBUTE_VOLUME;
             info.size = 0;
             fill(r, label, info);
+            // A label may have blanks inside ("MY DISK"): only the trailing ones are padding.
+            std::string_view text(label.text, sizeof label.text);
+            std::string_view base = text.substr(0, 8), extension = text.substr(8);
+            base = base.substr(0, base.find_last_not_of(' ') + 1);
+            extension = extension.substr(0, extension.find_last_not_of(' ') + 1);
+            std::string shown(base);
+            if (!extension.empty()) shown += "." + std::string(extension);
+            std::memcpy(r.name, shown.c_str(), shown.size() + 1);
             return DOS_OK;
         }
         if (wanted == ATTRIBUTE_VOLUME) return ERROR_NO_MORE_FILES;   // the label alone

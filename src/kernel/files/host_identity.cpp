@@ -1,5 +1,5 @@
-// Host identity behind DOS names: whether two names reach one host file (hard links, symlinks,
-// symlinked folders), and putting a finished new file in the place of an existing one at once.
+// Host identity behind DOS names (device and inode through links and linked folders), and
+// putting a finished new file in the place of an existing one at once.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,11 +46,6 @@ bool hostIdentity(const char* path, HostIdentity& identity) {
     if (!statOf(path, st)) return false;
     identity = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
     return true;
-}
-
-bool sameHostFile(const char* first, const char* second) {
-    HostIdentity a, b;
-    return hostIdentity(first, a) && hostIdentity(second, b) && a == b;
 }
 
 uint16_t replaceFile(const char* from, const char* to) {

@@ -141,7 +141,10 @@ ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
     names.reserve(entries.size());
     for (const DirectoryEntry& e : entries) names.push_back(e.hostName);
     std::vector<ShortName> shortNames(entries.size());
-    assignShortNames(names, shortNames, rememberedNames(cacheKey(drive, hostRelative)));
+    // Named by the host folder, so that a SUBST letter and its drive show the same aliases.
+    const Drive* d = driveAt(drive);
+    assignShortNames(names, shortNames,
+                     rememberedNames(d->hostRoot + "/" + hostRelative));
     listing->byShortName.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i].shortName = shortNames[i];

@@ -207,9 +207,14 @@ bool hostNameMatches(std::string_view host, std::string_view text) {
 
 namespace {
 
+// Where the search for a free number starts, per alias stem (base and extension before the
+// number is put in): every lower number was found taken, and within one assignment a taken
+// name stays taken, so the next search of the same stem can start there.
+using NextAliasNumbers = std::unordered_map<std::string, uint32_t>;
+
 // The alias BASE~N.EXT of `host` with the lowest N that `free` accepts.
 template <typename Free>
-void chooseAlias(std::string_view host, ShortName& alias, Free free) {
+void chooseAlias(std::string_view host, ShortName& alias, NextAliasNumbers& next, Free free) {
     while (!host.empty() && host.front() == '.') host.remove_prefix(1);
     size_t dot = host.rfind('.');
     std::string_view basePart = dot == std::string_view::npos ? host : host.substr(0, dot);
@@ -219,7 +224,12 @@ void chooseAlias(std::string_view host, ShortName& alias, Free free) {
     size_t baseLength = aliasPart(basePart, base, 8);
     size_t extLength = aliasPart(extPart, ext, 3);
     if (baseLength == 0) base[baseLength++] = '_';
-    for (uint32_t n = 1;; ++n) {
+    std::string stem(base, baseLength);
+    stem += '.';
+    stem.append(ext, extLength);
+    uint32_t& start = next[stem];
+    if (start == 0) start = 1;
+    for (uint32_t n = start;; ++n) {
         char suffix[12];
         int suffixLength = std::snprintf(suffix, sizeof suffix, "~%u", n);
         size_t keep = std::min(baseLength, size_t(8 - suffixLength));
@@ -227,7 +237,10 @@ void chooseAlias(std::string_view host, ShortName& alias, Free free) {
         std::memcpy(alias.text, base, keep);
         std::memcpy(alias.text + keep, suffix, size_t(suffixLength));
         std::memcpy(alias.text + 8, ext, extLength);
-        if (free(alias)) return;
+        if (free(alias)) {
+            start = n + 1;
+            return;
+        }
     }
 }
 
@@ -291,10 +304,13 @@ void assignShortNames(std::span<const std::string> sortedHostNames, std::span<Sh
         remember(memory, sortedHostNames[i], out[i], false);
     }
     // The rest get aliases, skipping the numbers reserved by entries that are gone.
+    NextAliasNumbers next;
+    std::string key;
     for (size_t i = 0; i < sortedHostNames.size(); ++i) {
         if (named[i]) continue;
-        chooseAlias(sortedHostNames[i], out[i], [&](const ShortName& alias) {
-            if (memory.hostByName.count(std::string(alias.key()))) return false;
+        chooseAlias(sortedHostNames[i], out[i], next, [&](const ShortName& alias) {
+            key.assign(alias.key());
+            if (memory.hostByName.count(key)) return false;
             return taken.insert(alias.key()).second;
         });
         remember(memory, sortedHostNames[i], out[i], true);

@@ -4,6 +4,7 @@
 #include "kernel/process/exec.h"
 
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
@@ -69,7 +70,9 @@ uint16_t execProgram(const char* path, const ExecParameters& parameters) {
     setDta({child.psp, PSP_COMMAND_TAIL});
     if (cpuDepth() == 0) screenProgramStarts();
     Registers registers = child.start;
+    flushConsoleOutput();
     runCpu(registers);
+    flushConsoleOutput();   // a program's output is out when it ends
     if (!run->ended) {
         // The run came back without the program ending (a stray return to a sentinel).
         setCurrentPsp(child.psp);

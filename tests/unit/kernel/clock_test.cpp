@@ -142,7 +142,9 @@ TEST(ClockTest, TicksFollowTheTimeOfDayAndReachTheBiosDataArea) {
     uint32_t ticks = timerTicks();
     EXPECT_GE(ticks, noonTicks);
     EXPECT_LT(ticks, noonTicks + 20);
-    // Even frozen, the count moves on, and the ticker writes it without being asked.
+    // Even frozen, the count moves on, and the ticker (started before a program runs) writes it
+    // without being asked.
+    startClockTicker();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     uint32_t stored = readDword(BIOS_DATA_SEGMENT, BIOS_TIMER_TICKS);
     EXPECT_GT(stored, ticks);

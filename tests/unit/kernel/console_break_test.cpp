@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/console/console_output.h"
 #include "kernel/console/console.h"
 #include "kernel/console/terminal.h"
 #include "kernel/cpu/cpu.h"
@@ -54,6 +55,7 @@ struct BreakConsoleTest : KernelMachineTest {
         KernelMachineTest::TearDown();
     }
     void restoreStreams() {
+        kernel::flushConsoleOutput();
         fflush(stdout);
         dup2(savedInput, 0);
         dup2(savedOutput, 1);
@@ -67,6 +69,7 @@ struct BreakConsoleTest : KernelMachineTest {
         ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string stream(const char* name) {
+        kernel::flushConsoleOutput();
         std::ifstream in(root + "/" + name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
@@ -62,6 +63,7 @@ struct Redirect {
     ~Redirect() { restore(); }
     void restore() {
         if (saved < 0) return;
+        kernel::flushConsoleOutput();
         dup2(saved, fd);
         close(saved);
         saved = -1;

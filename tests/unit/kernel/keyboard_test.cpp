@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "kernel/console/terminal.h"
+#include "kernel/console/video.h"
 #include "kernel/country/country.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
@@ -141,6 +143,7 @@ struct ConsoleTest : KernelMachineTest {
         ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string screenBytes() {
+        flushConsoleOutput();
         std::string text;
         int fd = open(screenPath.c_str(), O_RDONLY);
         char buffer[4096];
@@ -238,6 +241,39 @@ TEST_F(ConsoleTest, ScreenWithoutTerminalGetsTheExactBytes) {
     const uint8_t text[] = {'A', 0xC9, 0xCD, '\r', '\n', 0x1B, '[', '2', 'J'};
     screenWrite(text, sizeof text);
     EXPECT_EQ(screenBytes(), std::string(reinterpret_cast<const char*>(text), sizeof text));
+}
+
+// A long text written in one call takes a short way through the cells; the cells, their
+// attributes and the cursor end as when the same text comes a little at a time. Lines of
+// different lengths, one longer than the screen is wide, on a screen cleared in colour.
+TEST_F(ConsoleTest, ALongTextLeavesTheCellsAsPieceByPiece) {
+    boot("");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += std::string(size_t(i % 23), char('a' + i % 26)) + std::to_string(i);
+        if (i == 2990) text += std::string(200, 'W');
+        text += "\r\n";
+    }
+    text += "unfinished";
+    ASSERT_GT(text.size(), 32768u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto cellsAfter = [&](size_t piece, uint8_t& row, uint8_t& column) {
+        clearScreen(0x1E);
+        setCursorPosition(3, 5);
+        for (size_t at = 0; at < text.size(); at += piece)
+            screenWrite(bytes + at, uint32_t(std::min(piece, text.size() - at)));
+        getCursorPosition(row, column);
+        return std::string(reinterpret_cast<const char*>(screenCells()), 80 * 25 * 2);
+    };
+    uint8_t row = 0, column = 0, pieceRow = 0, pieceColumn = 0;
+    std::string whole = cellsAfter(text.size(), row, column);
+    std::string pieces = cellsAfter(100, pieceRow, pieceColumn);
+    EXPECT_TRUE(whole == pieces);
+    EXPECT_EQ(row, pieceRow);
+    EXPECT_EQ(column, pieceColumn);
+    std::string lastRow;
+    for (char ch : std::string("unfinished")) lastRow += std::string{ch, '\x1E'};
+    EXPECT_EQ(whole.substr(24 * 160, lastRow.size()), lastRow);
 }
 
 struct CursorCase {

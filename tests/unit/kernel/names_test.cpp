@@ -121,6 +121,9 @@ TEST(Names, HostNamesGetShortNames) {
         // A plain name that looks like an alias keeps it; the alias moves on.
         {{"foobar~1.txt", "foo bar.txt"}, {"FOOBAR~2.TXT", "FOOBAR~1.TXT"}},
         {{"long name 1.txt", "long name 2.txt"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+        // Different long bases that cut to the same alias share its numbers.
+        {{"abcdefgz 1.txt", "abcdefgh 1.txt", "abcdefgh 2.txt", "abcdefg.txt"},
+         {"ABCDEFG.TXT", "ABCDEF~1.TXT", "ABCDEF~2.TXT", "ABCDEF~3.TXT"}},
         // Characters of the code page (437 here: e-acute is 82h, upper case 90h) are kept.
         {{"caf\xc3\xa9.txt"}, {"CAF\x90.TXT"}},
         {{"tick\xe2\x9c\x93 box.txt"}, {"TICK_B~1.TXT"}},   // not in the code page: '_'

@@ -1,11 +1,15 @@
 // The native filters on their own, over kernel handles: command-line words, DOS text lines,
 // inputs and outputs larger than one read or write, and the programs on Z: that call them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "../kernel/machine_fixture.h"
+#include "kernel/console/console_output.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
@@ -41,19 +45,6 @@ TEST(FilterWords, QuotesSwitchesAndBlanks) {
     }
 }
 
-// Input sizes come from whatever a program pipes in: growth the host cannot give is a failed
-// call, not an abort of the shell.
-TEST(FilterInput, GrowthTheHostCannotGiveFailsAndKeepsWhatWasRead) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer ends the process on an allocation it cannot give";
-#endif
-    HostText text;
-    ASSERT_TRUE(text.append("kept"));
-    EXPECT_FALSE(text.reserve(SIZE_MAX - 16));
-    EXPECT_FALSE(text.append(std::string_view(text.bytes, SIZE_MAX - 2)));
-    EXPECT_EQ(text.view(), "kept");
-}
-
 TEST(FilterLines, LineEnds) {
     struct Case {
         const char* data;
@@ -78,6 +69,10 @@ struct FiltersTest : KernelMachineTest {
     // Runs a filter with handle 0 reading `input` (a file on C:) and handle 1 writing OUT;
     // the exit code, and the output in `output`.
     uint8_t run(FilterId id, const char* arguments, const char* input, std::string& output) {
+        return runWith([&] { return runFilter(id, arguments); }, input, output);
+    }
+    template <typename Filter>
+    uint8_t runWith(Filter filter, const char* input, std::string& output) {
         uint16_t in = 0, out = 0, saved0 = 0, saved1 = 0;
         EXPECT_EQ(duplicateHandle(0, saved0), DOS_OK);
         EXPECT_EQ(duplicateHandle(1, saved1), DOS_OK);
@@ -87,7 +82,7 @@ struct FiltersTest : KernelMachineTest {
         forceDuplicateHandle(out, 1);
         closeHandle(in);
         closeHandle(out);
-        uint8_t code = runFilter(id, arguments);
+        uint8_t code = filter();
         forceDuplicateHandle(saved0, 0);
         forceDuplicateHandle(saved1, 1);
         closeHandle(saved0);
@@ -136,6 +131,65 @@ TEST_F(FiltersTest, SortColumnsReverseAndTies) {
         EXPECT_EQ(run(FilterId::Sort, c.arguments, "C:\\IN", output), 0) << c.arguments;
         EXPECT_EQ(output, c.expected) << c.arguments;
     }
+}
+
+// Input many times the memory budget is sorted in runs and merged: the same lines in the same
+// order as in memory, ties (letter case does not count) in input order, in both directions,
+// and a line longer than a run file's read piece.
+TEST_F(FiltersTest, SortBeyondItsBudgetMergesRunsToTheSameOrder) {
+    std::string text;
+    uint32_t seed = 7;
+    for (int i = 0; i < 60000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        int length = int(seed >> 28) % 4;
+        for (int k = 0; k < length; ++k) text += "aAbB"[(seed >> (8 + 2 * k)) & 3];
+        text += " " + std::to_string(i % 7) + "\r\n";
+        if (i == 30000) text += std::string(100000, 'q') + "\r\n";
+    }
+    writeHostFile("in", text + "last line without an end");
+    ASSERT_GT(text.size(), size_t(6 * 0xFE00));
+    for (const char* arguments : {"", "/R", "/+3"}) {
+        std::string inMemory, merged;
+        EXPECT_EQ(runWith([&] { return runSortWithin(arguments, size_t(1) << 30); }, "C:\\IN",
+                          inMemory), 0);
+        EXPECT_EQ(runWith([&] { return runSortWithin(arguments, 1); }, "C:\\IN", merged), 0);
+        EXPECT_EQ(std::count(merged.begin(), merged.end(), '\n'), 60002) << arguments;
+        EXPECT_TRUE(merged == inMemory) << arguments;
+    }
+}
+
+// When host memory runs out before the budget does, what is held goes to a run and SORT goes
+// on: the same output, exit code 0, no abort.
+TEST_F(FiltersTest, SortOutOfHostMemorySpillsAndGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not live under an address-space limit";
+#endif
+    std::string text;
+    for (uint32_t i = 0; i < 300000; ++i) text += std::to_string(i * 7919u % 300007u) + " line\r\n";
+    writeHostFile("in", text);
+    std::string expected;
+    ASSERT_EQ(runWith([] { return runSortWithin("", size_t(1) << 20); }, "C:\\IN", expected), 0);
+    // Host memory a few megabytes above what the process holds, while SORT runs.
+    auto sortWithLittleMemory = [] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        rlimit tight = limit;
+        tight.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (3u << 20);
+        setrlimit(RLIMIT_AS, &tight);
+        uint8_t code = runSortWithin("", size_t(1) << 30);
+        setrlimit(RLIMIT_AS, &limit);
+        return code;
+    };
+    auto checkedRun = [&] {
+        std::string output;
+        uint8_t code = runWith(sortWithLittleMemory, "C:\\IN", output);
+        flushConsoleOutput();
+        std::fprintf(stderr, "code %d, %zu of %zu bytes\n", code, output.size(), expected.size());
+        return code == 0 && output == expected ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(checkedRun()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FiltersTest, FindExitCodes) {

@@ -14,6 +14,7 @@
 #include "context/context.h"
 #include "input/line_editor.h"
 #include "kernel/console/console.h"
+#include "kernel/console/console_output.h"
 #include "shell/break.h"
 #include "shell/shell_state.h"
 
@@ -94,6 +95,7 @@ protected:
         dup2(out, 1);
         readCommandLine(buffer.data(), size);
         streamFlush(standardOutput);
+        kernel::flushConsoleOutput();
         dup2(saved, 1);
         close(saved);
         close(out);

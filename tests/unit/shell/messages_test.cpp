@@ -148,7 +148,7 @@ TEST(ResourceLayout, CatalogueBodyIsDenseAndComplete) {
     uint32_t expected = 0;
     for (uint16_t id = 0; id < count; ++id) {
         uint16_t offset = word(body, 26 + 4 * id), size = word(body, 28 + 4 * id);
-        if (id >= 238 && size == 0 && offset == 0) continue;   // a number left out
+        if (size == 0 && offset == 0 && id >= 238) continue;   // a number left out
         EXPECT_EQ(offset, expected) << "message " << id << " follows the one before it";
         ASSERT_GT(size, 1) << "message " << id << " has a text";
         EXPECT_EQ(body[26 + 4 * count + offset + size - 1], '\0') << "message " << id;
