@@ -142,51 +142,6 @@ start:
         mov ax, 4C00h
         int 21h
 
-; wrap_probe: AL = the byte at FFFF:0500 after A5h went there and then 5Ah to 0000:04F0:
-; 5Ah when the two are one byte (A20 off), A5h when FFFF:0500 is memory of its own.
-wrap_probe:
-        push ds
-        push es
-        xor ax, ax
-        mov ds, ax
-        mov ax, 0FFFFh
-        mov es, ax
-        mov byte [es:0500h], 0A5h
-        mov byte [4F0h], 5Ah
-        mov al, [es:0500h]
-        pop es
-        pop ds
-        ret
-
-show_al:
-        xor ah, ah
-show_ax:
-        push ax
-        mov dx, si
-        call print_dollar
-        pop ax
-        call print_hex4
-        jmp print_crlf
-show_eax:
-        push eax
-        mov dx, si
-        call print_dollar
-        pop eax
-        push ax
-        shr eax, 16
-        call print_hex4
-        pop ax
-        call print_hex4
-        jmp print_crlf
-show_ax_carry:
-        pushf
-        call show_ax
-        popf
-        mov ax, 0
-        adc ax, 0
-        mov si, t_carry
-        jmp show_ax
-
 t_88 db '88h $'
 t_e801_ax db 'e801-ax $'
 t_e801_bx db 'e801-bx $'
@@ -204,10 +159,10 @@ t_kbc_off db 'kbc-off $'
 t_model db 'model $'
 t_move db 'block-move $'
 t_unknown db 'unknown $'
-t_carry db '  carry $'
 text db 'Moved via 87h...'
 copy times 16 db '.'
 entry times 20 db 0
 gdt times 48 db 0
 
+%include "memory_probe.inc"
 %include "dos.inc"

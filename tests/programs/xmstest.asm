@@ -192,45 +192,11 @@ start:
         mov ax, 4C00h
         int 21h
 
-; wrap_probe: AL = the byte at FFFF:0500 after A5h went there and then 5Ah to 0000:04F0:
-; 5Ah when the two are one byte (A20 off), A5h when FFFF:0500 is memory of its own.
-wrap_probe:
-        push ds
-        push es
-        xor ax, ax
-        mov ds, ax
-        mov ax, 0FFFFh
-        mov es, ax
-        mov byte [es:0500h], 0A5h
-        mov byte [4F0h], 5Ah
-        mov al, [es:0500h]
-        pop es
-        pop ds
-        ret
-
-show_al:
-        xor ah, ah
-show_ax:
-        push ax
-        mov dx, si
-        call print_dollar
-        pop ax
-        call print_hex4
-        jmp print_crlf
-show_ax_bl:
-        push bx
-        call show_ax
-        pop ax
-        xor ah, ah
-        mov si, t_bl
-        jmp show_ax
-
 t_installed db 'installed $'
 t_version db 'version $'
 t_hma_exists db 'hma-exists $'
 t_hma db 'hma $'
 t_hma_again db 'hma-again $'
-t_bl db '  bl $'
 t_a20 db 'a20 $'
 t_wrap_off db 'wrap-off $'
 t_a20_on db 'a20-on $'
@@ -269,4 +235,5 @@ m_src_off dd 0
 m_dest dw 0
 m_dest_off dd 0
 
+%include "memory_probe.inc"
 %include "dos.inc"

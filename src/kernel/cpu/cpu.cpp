@@ -120,6 +120,22 @@ void placeFault(const char* what) {
     endLevel(RunEnd::Fault);
 }
 
+// An interrupt or exception of a program in a protected mode of its own: through its IDT, by
+// our gate delivery or, where a gate needs a privilege change or a task switch, the engine's;
+// a program whose IDT cannot take it is ended.
+void deliverInOwnProtectedMode(uc_engine* uc, uint8_t vector) {
+    const char* why = nullptr;
+    bool engineDelivers = false;
+    if (deliverProtectedModeInterrupt(uc, vector, true, why, &engineDelivers)) return;
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    if (engineDelivers) {
+        uc_x86_deliver_interrupt(uc);
+        return;
+    }
+#endif
+    placeFault(why);
+}
+
 // The timer watch: a block hook through which a due timer interrupt stops the engine at the
 // start of a block, where its IP is exact. The engine cannot be stopped from the timer's own
 // thread (it does not always bring IP up to date then, and the program runs an instruction
@@ -176,16 +192,7 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
             if (unwinding()) uc_emu_stop(uc);
             return;
         }
-        const char* why = nullptr;
-        bool engineDelivers = false;
-        if (deliverProtectedModeInterrupt(uc, uint8_t(number), true, why, &engineDelivers)) return;
-#ifdef KELVASH_ENGINE_FROM_SOURCE
-        if (engineDelivers) {
-            uc_x86_deliver_interrupt(uc);
-            return;
-        }
-#endif
-        placeFault(why);
+        deliverInOwnProtectedMode(uc, uint8_t(number));
         return;
     }
     Registers r;
@@ -211,16 +218,7 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
             if (unwinding()) uc_emu_stop(uc);
             return true;
         }
-        const char* why = nullptr;
-        bool engineDelivers = false;
-        if (deliverProtectedModeInterrupt(uc, 6, true, why, &engineDelivers)) return true;
-#ifdef KELVASH_ENGINE_FROM_SOURCE
-        if (engineDelivers) {
-            uc_x86_deliver_interrupt(uc);
-            return true;
-        }
-#endif
-        placeFault(why);
+        deliverInOwnProtectedMode(uc, 6);
         return true;
     }
     uint16_t cs = 0, ip = 0;
