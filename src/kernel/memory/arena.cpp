@@ -85,7 +85,7 @@ uint16_t searchRange(ChainRange range, uint16_t paragraphs, uint16_t fit, Candid
         if (!validHeader(header, block)) return ERROR_ARENA_TRASHED;
         if (block.owner == OWNER_FREE) {
             if (uint16_t error = joinFollowingFree(header, block, range.stop)) return error;
-            largest = std::max(largest, block.size);
+            largest = std::max(largest, uint16_t(block.size));   // a copy: the field is packed
             if (block.size >= paragraphs) {
                 bool take = !chosen.found || fit == STRATEGY_LAST_FIT ||
                             (fit == STRATEGY_BEST_FIT && block.size < chosen.size);
