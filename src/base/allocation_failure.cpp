@@ -46,6 +46,8 @@ void injectAllocationFailure(unsigned long n) {
     injection.count = 0;
 }
 
+unsigned long allocationsCounted() { return injection.count; }
+
 bool allocationFailureTesting() {
     readSetting();
     return injection.testing;

@@ -6,7 +6,9 @@
 // True when this allocation is the one to fail; it then notes the fact on standard error
 // ("kelvash: allocation N failed (injected)"). Without the variable always false.
 bool allocationFailureInjected();
-// As the variable would: the nth allocation from now fails (0: none), for unit tests.
+// As the variable would: the nth allocation from now fails (0: none), for unit tests; and
+// how many allocations were counted since.
 void injectAllocationFailure(unsigned long n);
+unsigned long allocationsCounted();
 // Whether the variable is set (0 counts only), for checks that only the tests want made.
 bool allocationFailureTesting();

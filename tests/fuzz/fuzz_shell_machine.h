@@ -59,7 +59,7 @@ inline void startFuzzShell() {
     loadCountryInfo();
     shell = Shell{};
     shell.mayExit = 1;
-    shell.stepsBeforeBreak = 2000;
+    shell.stepsBeforeBreak = 200;
     shell.startup.options = StartupOptions{};
     shell.shellPath = heapDuplicate("D:\\SHELL.COM");
     envStoreComspec(shell.shellPath);

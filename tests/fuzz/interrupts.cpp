@@ -2,11 +2,16 @@
 // program would: INT 21h above all, and the BIOS (10h, 15h, 16h, 1Ah) and multiplex (2Fh)
 // services. An input is up to four calls of 20 bytes each (the service, which of DS and ES
 // point at the data block, then AX BX CX DX SI DI BP DS ES), then the data block's bytes.
-// Every call must stay inside the DOS address space whatever the registers say.
+// Every call must stay inside the DOS address space whatever the registers say: the 64 KB
+// beyond FFFF:FFFF (extended memory, which only INT 15h may move data to) are made
+// inaccessible while any other service runs, so that a read or write there faults.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <sys/mman.h>
 
 #include "fuzz_kernel_machine.h"
 #include "kernel/cpu/interrupts.h"
@@ -21,7 +26,14 @@ constexpr size_t CALL_BYTES = 20;
 constexpr int CALLS_PER_INPUT = 4;
 constexpr uint16_t DATA_PARAGRAPHS = 0x100;   // 4 KB
 
+constexpr uint32_t BEYOND_START = 0x110000;   // the first byte past FFFF:FFFF's reach
+constexpr uint32_t BEYOND_BYTES = 0x10000;     // as far as FFFF:FFFF plus FFFFh can reach
+
 uint16_t word(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
+
+void guardBeyond(bool on) {
+    mprotect(memory + BEYOND_START, BEYOND_BYTES, on ? PROT_NONE : PROT_READ | PROT_WRITE);
+}
 
 void callService(uint8_t which, Registers& r) {
     switch (which % 12) {
@@ -48,6 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bootFuzzMachine();
+    // A file longer than any one read, for reads and writes of a whole segment.
+    writeFuzzFile(fuzzFolders().c + "/big.bin", std::string(0x11000, 'b'));
     uint16_t block = 0, largest = 0;
     if (allocateMemory(DATA_PARAGRAPHS, block, largest) != 0) std::abort();
     size_t calls = 0;
@@ -67,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r.bp = word(c + 14);
         r.ds = c[1] & 1 ? block : word(c + 16);
         r.es = c[1] & 2 ? block : word(c + 18);
+        bool guarded = c[0] % 12 != 3;
+        if (guarded) guardBeyond(true);
         callService(c[0], r);
+        if (guarded) guardBeyond(false);
     }
     shutdownMachine();
     return 0;
