@@ -92,9 +92,11 @@ sweep_case() {
     total_runs=$((total_runs + 1))
     local hit=no
     grep -aq "allocation $n failed (injected)" <<<"$run_err" && hit=yes
+    # The shell's own exit codes reach 255 (130 after Ctrl-C, an ERRORLEVEL with
+    # --exit-errorlevel): only the signals of a crash count.
     if [ $run_status -eq 137 ]; then
       report $n "hung (killed after 20 s)"
-    elif [ $run_status -gt 128 ]; then
+    elif [[ " 132 134 135 136 139 " == *" $run_status "* ]]; then
       report $n "ended by signal $((run_status - 128))"
     elif grep -aqE 'AddressSanitizer|LeakSanitizer|runtime error:' <<<"$run_err"; then
       report $n "sanitizer report"
