@@ -4,7 +4,9 @@
 # libraries (libFuzzer, the sanitizers) for the fuzz build.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config nasm libunicorn-dev libgtest-dev tmux attr dash)
+# gcc and patch build the CPU engine from its release tarball; libunicorn-dev is the engine
+# used when no tarball can be had.
+packages=(cmake gcc g++ make patch pkg-config nasm libunicorn-dev libgtest-dev tmux attr dash)
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()
 for package in "${packages[@]}"; do

@@ -136,6 +136,11 @@ bool applyMemory(std::string_view value, HostOptions& options) {
     return true;
 }
 
+bool applyNoDpmi(std::string_view, HostOptions& options) {
+    options.config.dpmiHost = false;
+    return true;
+}
+
 bool applyExitErrorLevel(std::string_view, HostOptions& options) {
     options.exitWithErrorLevel = true;
     return true;
@@ -160,6 +165,7 @@ constexpr HostOption HOST_OPTIONS[] = {
     {"codepage", true, applyCodePage},
     {"printer", true, applyPrinter},
     {"memory", true, applyMemory},
+    {"no-dpmi", false, applyNoDpmi},
     {"output", true, applyOutput},
     {"exit-errorlevel", false, applyExitErrorLevel},
     {"help", false, applyHelp},

@@ -24,6 +24,7 @@ constexpr const char* USAGE =
     "  --codepage=N         code page 437 or 850 (default 437)\n"
     "  --printer=FILE       append what is printed on PRN to FILE\n"
     "  --memory=MB          memory above 1 MB, 1 to 1024 (default 16)\n"
+    "  --no-dpmi            no built-in DPMI host (programs bring their own)\n"
     "  --output=utf8|raw    what host output that is not a terminal gets: UTF-8, or the\n"
     "                       code page's bytes as DOS wrote them (raw, the default)\n"
     "  --exit-errorlevel    exit with the ERRORLEVEL of the last program\n"

@@ -6,6 +6,7 @@
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
 #include "kernel/country/country.h"
+#include "kernel/dpmi/dpmi.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
@@ -43,6 +44,7 @@ const char* bootMachine(const MachineConfig& config) {
     configureExtendedMemory(config.extendedMegabytes);
     initialiseExtendedMemory();
     initialiseXms();
+    initialiseDpmi(config.dpmiHost);
     initialiseSystemServices();
     initialiseConsole();
     setUtf8Output(config.utf8Output);

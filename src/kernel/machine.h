@@ -27,6 +27,7 @@ struct MachineConfig {
     uint16_t codePage = 437;                   // --codepage
     bool utf8Output = false;                   // --output=utf8
     uint32_t extendedMegabytes = 16;           // --memory: memory above 1 MB
+    bool dpmiHost = true;                      // --no-dpmi turns the built-in DPMI host off
     // Puts the system drive's programs (SORT, MORE, FIND ...) on Z: once the drives are up.
     // They live above the kernel, so the host hands them in; nullptr leaves Z: with the shell.
     void (*installSystemPrograms)() = nullptr;

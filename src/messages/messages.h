@@ -123,7 +123,8 @@ PromptAnswer lookupAnswer(const char* prompt, uint16_t key);
 // One key without echo: 1..255, or 256 + scan code for an extended key. Ctrl-C sets
 // breakCount to 1.
 uint16_t readKey();
-// readKey, echoed (the character or a blank, then a backspace); 3 when a Ctrl-Break is pending.
-uint16_t readPromptKey();
+// readKey, echoed on `out` (the character or a blank, then a backspace); 3 when a Ctrl-Break
+// is pending.
+uint16_t readPromptKey(Stream* out);
 // 900 Hz for 400 ms, then 100 ms of silence.
 void soundBeep();

@@ -13,6 +13,15 @@ namespace {
 constexpr uint16_t KEY_CTRL_C = 3;
 constexpr uint16_t EXTENDED_KEY = 256;
 
+// A question goes where standard output goes, except when that is the screen of captured
+// output: an answer cannot come from a log, and the log stays clean (standard error then).
+// The trace question stays with the command line it completes.
+Stream* questionStream(uint16_t id) {
+    bool aside = id != MSG_TRACE_QUESTION && kernel::questionsGoToError() &&
+                 kernel::standardOutputIsScreen();
+    return aside ? standardError : standardOutput;
+}
+
 }  // namespace
 
 uint16_t readKey() {
@@ -25,11 +34,11 @@ uint16_t readKey() {
     return ch;
 }
 
-uint16_t readPromptKey() {
+uint16_t readPromptKey(Stream* out) {
     uint16_t key = readKey();
-    streamPutChar(key >= 32 && key <= 126 ? int(key) : ' ', standardOutput);
-    streamPutChar('\b', standardOutput);
-    streamFlush(standardOutput);
+    streamPutChar(key >= 32 && key <= 126 ? int(key) : ' ', out);
+    streamPutChar('\b', out);
+    streamFlush(out);
     if (messageShellHooks().breakEndsCommand && messageShellHooks().breakEndsCommand())
         return KEY_CTRL_C;
     return key;
@@ -63,22 +72,24 @@ PromptAnswer askUser(uint16_t id, ...) {
     const char* question = nullptr;
     char* prompt = splitPromptMessage(id, &question);
     if (!prompt) return PromptAnswer::None;
+    Stream* out = questionStream(id);
+    streamFlush(standardOutput);
     if (*question) {
         va_list arguments;
         va_start(arguments, id);
-        streamVprintf(standardOutput, question, arguments);
+        streamVprintf(out, question, arguments);
         va_end(arguments);
     }
-    streamFlush(standardOutput);
+    streamFlush(out);
     PromptAnswer answer;
     for (;;) {
-        uint16_t key = readPromptKey();
+        uint16_t key = readPromptKey(out);
         answer = key == 0 ? PromptAnswer::None : lookupAnswer(prompt, key);
         if (answer != PromptAnswer::None) break;
         soundBeep();
     }
-    streamPutChar('\n', standardOutput);
-    streamFlush(standardOutput);
+    streamPutChar('\n', out);
+    streamFlush(out);
     heapFree(prompt);
     return answer;
 }

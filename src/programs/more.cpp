@@ -36,10 +36,17 @@ bool paging() {
            keyboardIsTerminal() && screenIsTerminal();
 }
 
-// Writes the text in pages of rows-1 screen lines; long lines wrap at `columns`.
+// Writes the text in pages of rows-1 screen lines; long lines wrap at the screen's width. A
+// LF ends a line with or without a CR before it. The size is taken afresh for every page, so a
+// window resized while MORE waits gets pages of its new size.
 void showPaged(std::string_view data, FilterOutput& out) {
-    uint16_t rows = screenRows() > 1 ? screenRows() : 25;
-    uint16_t columns = screenColumns() ? screenColumns() : 80;
+    uint16_t rows = 25, columns = 80;
+    auto measure = [&] {
+        lineModeSize(columns, rows);
+        if (rows < 2) rows = 25;
+        if (columns == 0) columns = 80;
+    };
+    measure();
     uint16_t lines = 0, column = 0;
     size_t start = 0;
     for (size_t i = 0; i < data.size(); ++i) {
@@ -69,6 +76,7 @@ void showPaged(std::string_view data, FilterOutput& out) {
         put(out, "\r");
         if (key == 0 && keyboardInputEnded()) break;
         if ((key & 0xFF) == KEY_CTRL_C) return;
+        measure();
     }
     put(out, data.substr(start));
 }

@@ -17,10 +17,11 @@
 
 namespace {
 
-// Straight to the screen: the question must be seen even when standard output is redirected.
+// Straight to the screen: the question must be seen even when standard output is redirected
+// (and without a terminal it goes to standard error, out of the captured output).
 void writeConsole(const char* text) {
     streamFlush(standardOutput);
-    kernel::screenWrite(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)));
+    kernel::questionWrite(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)));
 }
 
 // The terminate-batch question: Yes, No or All (All also when it cannot be asked).

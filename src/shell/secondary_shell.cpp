@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,7 +95,11 @@ void applyState(const GlobalDosState& state) {
     streamFlush(standardError);
     std::fflush(nullptr);
     GlobalDosState state = captureState();
-    hostWriteAll(shell.secondaryReportPipe, &state, sizeof state);
+    // The screen follows the state: its cells are DOS memory the caller must see.
+    std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
+    kernel::saveScreenState(screen.get());
+    if (hostWriteAll(shell.secondaryReportPipe, &state, sizeof state).error == 0)
+        hostWriteAll(shell.secondaryReportPipe, screen.get(), kernel::screenStateSize());
     close(shell.secondaryReportPipe);
     _exit(exitCode);
 }
@@ -142,12 +147,16 @@ uint8_t runSecondaryShell(uint16_t psp) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &previous);
     GlobalDosState state{};
-    size_t got = hostReadAll(fds[0], &state, sizeof state).done;
+    std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
+    bool gotState = hostReadAll(fds[0], &state, sizeof state).done == sizeof state;
+    bool gotScreen = gotState && hostReadAll(fds[0], screen.get(), kernel::screenStateSize()).done ==
+                                     kernel::screenStateSize();
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     sigaction(SIGINT, &previous, nullptr);
-    if (got == sizeof state) applyState(state);
+    if (gotScreen) kernel::restoreScreenState(screen.get());
+    if (gotState) applyState(state);
     // The caller's own buffered input may be stale after the child read the same handle.
     streamDiscardInput(standardInput);
     return WIFEXITED(status) ? uint8_t(WEXITSTATUS(status)) : 255;

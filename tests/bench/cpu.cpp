@@ -1,7 +1,10 @@
 // CPU benchmarks: instructions per second of a loop program in the engine beside the same
-// loop run natively, and tiny programs started and ended per second beside fork/exec of
-// /bin/true. Prints figures; the goals are 100 million instructions and 5,000 starts a second.
+// loop run natively, the workloads of CPUBENCH.COM (each against the register-only loop of the
+// same run), the peak size of a shell whose program patches its code 3 million times, and tiny
+// programs started and ended per second beside fork/exec of /bin/true. Prints figures only.
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,12 +55,95 @@ uint32_t nativeLoop(uint32_t outer) {
     return ax;
 }
 
+// Instructions of one sieve round of CPUBENCH.COM, counted as its loops run.
+double sieveRound() {
+    constexpr int size = 60000;
+    static bool flag[size];
+    for (bool& f : flag) f = true;
+    double marks = 0, primes = 0;
+    for (int p = 2; p < 245; ++p) {
+        if (!flag[p]) continue;
+        ++primes;
+        for (int j = p * p; j < size; j += p, ++marks) flag[j] = false;
+    }
+    return 30000.0 * 4 + 243 * 5 + primes * 3 + marks * 4;
+}
+
+struct Workload {
+    const char* name;
+    char letter;
+    unsigned rounds;
+    double instructionsPerRound;
+    double bytesPerRound;   // moved by string instructions, 0: not a string workload
+};
+
+// The CPUBENCH.COM workloads; "a" comes first, the others are measured against it.
+const Workload workloads[] = {
+    {"register-only loop", 'a', 3000, 65536.0 * 4, 0},
+    {"CRC-32 with a table", 'b', 600, 65536.0 * 9, 0},
+    {"sieve over 60 KB", 'c', 2000, 0, 0},
+    {"far call + RMW + INT 21h/1000", 'd', 20000, 1000.0 * 5 + 5, 0},
+    {"add to a variable in another segment", 'e', 1000, 65536.0 * 3, 0},
+    {"add to a variable next to the code", 'f', 1000, 65536.0 * 3, 0},
+    {"string mix MOVS/STOS/CMPS/SCAS", 'g', 400, 65536.0 * 8, 0},
+    {"16-byte REP MOVSB", 'h', 2000, 1000.0 * 21, 1000.0 * 16},
+    {"REP STOSB of 32 KB", 'i', 30000, 32768.0 + 4, 32768.0},
+    {"self-modifying code (patch, then run)", 'j', 2000, 1000.0 * 10, 0},
+    {"INT 21h 2Ch round trip", 'k', 60000, 4, 0},
+};
+
+void runWorkloads(uint16_t scratch) {
+    double registerRate = 0;
+    for (const Workload& workload : workloads) {
+        char tail[32];
+        std::snprintf(tail, sizeof tail, " %c %u", workload.letter, workload.rounds);
+        double perRound = workload.letter == 'c' ? sieveRound() : workload.instructionsPerRound;
+        auto start = std::chrono::steady_clock::now();
+        uint16_t error = execWithTail(scratch, "CPUBENCH.COM", tail);
+        double time = seconds(start);
+        uint16_t code = lastExitCode() & 0xFF;
+        double rate = perRound * workload.rounds / time;
+        if (workload.letter == 'a') registerRate = rate;
+        std::printf("%-40s %8.1f M instr/s  %5.2f of the register loop", workload.name, rate / 1e6,
+                    rate / registerRate);
+        if (workload.bytesPerRound > 0)
+            std::printf("  %7.0f M bytes/s", workload.bytesPerRound * workload.rounds / time / 1e6);
+        if (workload.letter == 'j')
+            std::printf("  %.2f us per patch", time / (workload.rounds * 1000.0) * 1e6);
+        if (workload.letter == 'k') std::printf("  %.3f us per call", time / workload.rounds * 1e6);
+        if (error || code) std::printf("  (exec %u, exit code %u: WRONG)", error, code);
+        std::printf("\n");
+    }
+}
+
+// The shell run as a child on a program that patches its code 3 million times: its result and
+// its peak resident size, which a bounded code buffer keeps flat.
+void runPatchLoop(const std::string& root) {
+    std::string kelvash = KELVASH_BINARY_DIR "/kelvash";
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(root.c_str()) != 0) _exit(127);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(kelvash.c_str(), "kelvash", "--exit-errorlevel", "/C CPUBENCH j 3000", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    double time = seconds(start);
+    bool right = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::printf("3 million code patches in a shell: %s, %.2f s, peak resident size %.1f MB\n",
+                right ? "right result" : "WRONG result", time, usage.ru_maxrss / 1024.0);
+}
+
 }  // namespace
 
 int main() {
     char pattern[] = "/tmp/kelvash-bench-XXXXXX";
     std::string root = mkdtemp(pattern);
-    for (const char* name : {"BENCH.COM", "TINY.COM"})
+    for (const char* name : {"BENCH.COM", "TINY.COM", "CPUBENCH.COM"})
         fs::copy_file(std::string(KELVASH_BINARY_DIR "/programs/") + name, root + "/" + name);
     MachineConfig config;
     config.drives = {{'C', root, false}};
@@ -80,6 +166,9 @@ int main() {
     std::printf("loop: %.0f million instructions per second in the CPU (%.2f s, exec %u); "
                 "native loop %.0f million per second\n",
                 instructions / cpuTime / 1e6, cpuTime, error, instructions / nativeTime / 1e6);
+
+    runWorkloads(scratch);
+    runPatchLoop(root);
 
     const int starts = 20000;
     start = std::chrono::steady_clock::now();

@@ -333,6 +333,11 @@ void reportDifference(std::string& report, const char* what, const std::string& 
               "\n  actual:\n" + escaped(actual) + "\n";
 }
 
+// `--- copy %DOSPROGRAMS%/folder/NAME.EXE` takes a program from the folder of DOS programs
+// by others (the runner's fourth argument).
+const std::string OTHERS_PREFIX = "%DOSPROGRAMS%/";
+std::string othersFolder;
+
 bool runCase(const std::string& kelvash, const Case& c, const std::string& programs,
              std::string& report) {
     char pattern[] = "/tmp/kelvash-case-XXXXXX";
@@ -353,7 +358,11 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
     }
     for (const auto& [program, name] : c.copies) {
         std::string content;
-        if (!readFile(programs + "/" + program, content)) {
+        // Programs written by others come from their own folder, named by a path inside it.
+        std::string source = program.rfind(OTHERS_PREFIX, 0) == 0
+                                 ? othersFolder + "/" + program.substr(OTHERS_PREFIX.size())
+                                 : programs + "/" + program;
+        if (!readFile(source, content)) {
             report = "  missing DOS test program " + program + "\n";
             return false;
         }
@@ -422,8 +431,9 @@ bool runCase(const std::string& kelvash, const Case& c, const std::string& progr
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: transcript_runner KELVASH CASES_FILE PROGRAMS_DIR [OTHERS_DIR]\n");
         return 2;
     }
     auto absolute = [](std::string path) {
@@ -433,6 +443,7 @@ int main(int argc, char** argv) {
     };
     std::string kelvash = absolute(argv[1]);
     std::string programs = absolute(argv[3]);
+    if (argc == 5) othersFolder = absolute(argv[4]);
     std::vector<Case> cases;
     if (!parseCases(argv[2], cases)) return 2;
     int passed = 0, failed = 0;

@@ -1,7 +1,8 @@
-// The console: keyboard (host standard input as keys), screen (host output with a cursor
-// model), speaker, and the Ctrl-Break key. What INT 21h 01h-0Ch and INT 10h/16h stand on.
+// The console: keyboard (host standard input as keys), the text screen and how it reaches the
+// host, speaker, and the Ctrl-Break key. What INT 21h 01h-0Ch and INT 10h/16h stand on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kernel {
@@ -51,29 +52,38 @@ bool consoleCharReady();                                // 0Bh (checks for Ctrl-
 void consoleReadLine(uint8_t* buffer);
 void consoleWriteChar(uint8_t ch, bool checkBreak);     // 02h (checked), 06h
 void consoleWriteString(const uint8_t* text);           // 09h: up to the '$'
+// Handle 1 is the console writing the screen (not standard error).
+bool standardOutputIsScreen();
 
 // Reads of the CON device: raw takes `count` keys as they come; cooked gives a line at a time,
 // ending in CR LF, echoed on the screen when the keyboard is a terminal. 0 bytes at the end of
 // keyboard input.
 uint16_t consoleDeviceRead(bool raw, uint8_t* buffer, uint16_t count, uint16_t& done);
-// Console output to a host output (1 or 2): code page to UTF-8 when it is a terminal, the
-// exact bytes otherwise; the cursor model follows what reaches the screen.
+// Console output to a host output (1 or 2; -1 is the screen): code page to UTF-8 when it is
+// a terminal, the exact bytes otherwise; the cells and the cursor follow what reaches the screen.
 void consoleOutput(int hostFd, const uint8_t* text, uint32_t length);
 // Code page to UTF-8 also for host outputs that are not terminals (control bytes unchanged).
 void setUtf8Output(bool on);
 
-// Screen: host standard output when that is a terminal, otherwise host standard error. On a
-// terminal: code page to UTF-8, cursor placement as terminal movement. Otherwise the exact
-// bytes and no escape sequences; the cursor model is kept all the same. Rows and columns
-// count from 0 here (BIOS form).
+// The screen: a text screen in DOS memory (B800h, or B000h in mode 7) whose cells are the truth
+// for what is shown, shown through host standard output. At a terminal, teletype output
+// scrolls as a line-mode program's does (code page as UTF-8) until a program takes the screen
+// (places the cursor, writes cells or video memory, scrolls, sets a mode); then the terminal's
+// alternate buffer shows the cells until the shell gets the screen back. Without a terminal
+// the exact bytes go out, and rows written directly follow as text when the program ends,
+// clears or scrolls the screen, writes through the console or reads a key. The shell's line
+// mode has the terminal's size; programs get the PC's 80x25, or the mode and font they set.
+// Rows and columns count from 0 here (BIOS form).
 void screenWriteChar(uint8_t ch);              // teletype output with control characters
 void screenWrite(const uint8_t* text, uint32_t length);
-void setCursorPosition(uint8_t row, uint8_t column);    // INT 10h 02h
-void getCursorPosition(uint8_t& row, uint8_t& column);  // INT 10h 03h
+// The questions that must be answered: on the screen at a terminal, otherwise on host
+// standard error, so that captured output stays clean.
+void questionWrite(const uint8_t* text, uint32_t length);
+bool questionsGoToError();
+void setCursorPosition(uint8_t row, uint8_t column);    // the shell's own cursor moves
+void getCursorPosition(uint8_t& row, uint8_t& column);
 // Clears the screen in `attribute` (colours as the BIOS has them) and homes the cursor.
 void clearScreen(uint8_t attribute);
-void scrollWindow(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                  uint8_t bottom, uint8_t right);       // INT 10h 06h/07h
 // INT 10h 01h: a tall cursor (three lines or more) is a block, a short one an underline,
 // start line bit 5 hides it.
 void setCursorShape(uint8_t startLine, uint8_t endLine);
@@ -81,6 +91,51 @@ void getCursorShape(uint8_t& startLine, uint8_t& endLine);
 uint16_t screenColumns();
 uint16_t screenRows();
 bool screenIsTerminal();
+
+// INT 10h for programs (page numbers 0-7; the active page is the one shown).
+void videoSetMode(uint8_t request);            // 00h: bit 7 keeps the cells
+void videoSetFont(uint8_t characterHeight);    // 11h: rows = scan lines / height
+void videoSelectScanLines(uint8_t choice);     // 12h BL=30h: 0 200, 1 350, 2 400
+void videoSelectPage(uint8_t page);            // 05h
+void videoSetCursor(uint8_t page, uint8_t row, uint8_t column);    // 02h
+void videoGetCursor(uint8_t page, uint8_t& row, uint8_t& column);  // 03h
+void videoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+                 uint8_t bottom, uint8_t right);                   // 06h/07h
+uint16_t videoReadCell(uint8_t page);          // 08h: attribute << 8 | character
+void videoWriteCells(uint8_t page, uint8_t ch, uint8_t attribute, uint16_t count,
+                     bool withAttribute);      // 09h, 0Ah
+void videoTeletype(uint8_t ch);                // 0Eh
+void videoWriteString(uint8_t how, uint8_t page, uint8_t attribute, uint8_t row, uint8_t column,
+                      const uint8_t* text, uint16_t count);         // 13h
+// The video ports (CRTC 3D4h/3D5h, status 3DAh, and the mono ones): false for other ports.
+bool videoPortIn(uint16_t port, uint8_t& value);
+void videoPortOut(uint16_t port, uint8_t value);
+
+// Full-screen use by native code (the system drive's programs): take the screen now, draw
+// into the cells of the active page (screenCells() in kernel/console/video.h, or the video
+// services above), refresh, read keys with readKeyboard (which draws first), and give the
+// screen back without leaving anything of it in the line-mode screen.
+void screenBeginFullView();
+void screenRefresh();
+void screenEndFullView();
+
+// The screen's moments: the CPU's ticks (about 30 a second while code runs at a terminal), a
+// key read (`waiting`: one that blocks), and the shell getting the screen back after a program.
+// While programs run the screen is the PC's (80x25 unless they set another mode); the shell
+// has the terminal's size.
+void screenTick();
+void screenBeforeKeyRead(bool waiting);
+void screenProgramStarts();
+void screenReturnsToShell();
+// The size line-mode output has: the terminal's (asked afresh) while it shows text as lines,
+// the screen's otherwise. For text paged on the terminal.
+void lineModeSize(uint16_t& columns, uint16_t& rows);
+
+// The screen as a forked copy of the process (a secondary shell) leaves it, for the caller to
+// adopt: screenStateSize bytes.
+size_t screenStateSize();
+void saveScreenState(void* into);
+void restoreScreenState(const void* from);
 
 // Speaker: a tone of `hertz` for `milliseconds`, then `pause` milliseconds of silence. A BEL
 // and the waits on a terminal; silent and immediate otherwise.

@@ -183,6 +183,7 @@ bool keyboardIsTerminal() { return hostIsTerminal(HOST_INPUT); }
 
 uint16_t readKeyboard() {
     uint16_t key = 0;
+    screenBeforeKeyRead(true);
     if (obtainKey(true, true, key)) return key;
     ++endReads;
     return 0;
@@ -190,7 +191,10 @@ uint16_t readKeyboard() {
 
 uint32_t keyboardEndReads() { return endReads; }
 
-bool peekKeyboard(uint16_t& key) { return obtainKey(false, false, key); }
+bool peekKeyboard(uint16_t& key) {
+    screenBeforeKeyRead(false);
+    return obtainKey(false, false, key);
+}
 
 uint8_t keyboardShiftFlags() { return 0; }
 

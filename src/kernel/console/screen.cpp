@@ -1,317 +1,426 @@
-// The screen: console output with a cursor model. On a terminal the code page becomes UTF-8,
-// the BIOS cursor becomes terminal cursor movement, and writing the last column wraps at once
-// as the PC does. Elsewhere the bytes go out unchanged and only the model moves, so that
-// column arithmetic still works. The model is kept in the BIOS data area too.
+// The screen's views and the moments that switch them. At a terminal, text scrolls as a
+// line-mode program's does until a program takes the screen; then the alternate buffer shows
+// the cells, and when the shell gets the screen back the line-mode screen returns with what
+// the program left on it. Without a terminal, rows written directly follow once complete.
+// Also the cells' own teletype moves (the wrap, scrolling at the bottom).
+#include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstring>
 
-#include "base/host_io.h"
 #include "kernel/console/console.h"
+#include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
-#include "kernel/country/country.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
 namespace kernel {
+
+Screen screen;
+uint8_t shownCells[VIDEO_BYTES];
+bool rowTouched[256];
+
 namespace {
 
-struct Screen {
-    int fd = HOST_ERROR;       // where the screen is
-    bool terminal = false;
-    uint16_t columns = 80, rows = 25;
-    uint16_t row = 0, column = 0;
-    uint8_t cursorStart = 6, cursorEnd = 7;
-    uint8_t escape = 0;        // passing an escape sequence through: 1 after ESC, 2 in CSI
-};
-Screen screen;
+// How often the full-screen view is drawn at most while the cells keep changing.
+constexpr int64_t RENDER_INTERVAL_MS = 33;
 
-// The PC's pictures for the control characters 01h-1Fh and 7Fh (alike in 437 and 850).
-constexpr uint16_t CONTROL_GLYPHS[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-};
-constexpr uint16_t DELETE_GLYPH = 0x2302;
+uint8_t lineScreen[VIDEO_BYTES];   // the line-mode screen while the full-screen view is up
 
-// Output gathered for one write.
-struct OutputBuffer {
-    char bytes[1024];
-    size_t used = 0;
-    int fd;
-};
-
-void flush(OutputBuffer& out) {
-    hostWriteAll(out.fd, out.bytes, out.used);
-    out.used = 0;
-}
-
-void put(OutputBuffer& out, const char* text, size_t length) {
-    if (out.used + length > sizeof out.bytes) flush(out);
-    for (size_t i = 0; i < length; ++i) out.bytes[out.used++] = text[i];
-}
-void putByte(OutputBuffer& out, uint8_t byte) { put(out, reinterpret_cast<char*>(&byte), 1); }
-
-void putUtf8(OutputBuffer& out, uint32_t c) {
-    char b[4];
-    size_t n;
-    if (c < 0x80) { b[0] = char(c); n = 1; }
-    else if (c < 0x800) { b[0] = char(0xC0 | c >> 6); b[1] = char(0x80 | (c & 0x3F)); n = 2; }
-    else if (c < 0x10000) {
-        b[0] = char(0xE0 | c >> 12); b[1] = char(0x80 | ((c >> 6) & 0x3F));
-        b[2] = char(0x80 | (c & 0x3F)); n = 3;
-    } else {
-        b[0] = char(0xF0 | c >> 18); b[1] = char(0x80 | ((c >> 12) & 0x3F));
-        b[2] = char(0x80 | ((c >> 6) & 0x3F)); b[3] = char(0x80 | (c & 0x3F)); n = 4;
+void blank(uint8_t* cells, uint32_t bytes) {
+    for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = BLANK_ATTRIBUTE;
     }
-    put(out, b, n);
 }
 
-void putSequence(OutputBuffer& out, const char* format, unsigned a, unsigned b = 0) {
-    char text[32];
-    int n = std::snprintf(text, sizeof text, format, a, b);
-    if (n > 0) put(out, text, size_t(n));
-}
-
-void recordCursor() {
-    if (memory) setBiosCursor(uint8_t(screen.row), uint8_t(screen.column));
-}
-
-void refreshSize() {
-    uint16_t columns = 80, rows = 25;
-    if (screen.terminal) terminalWindowSize(screen.fd, columns, rows);
-    screen.columns = columns;
-    screen.rows = rows > 255 ? 255 : rows;
-    if (screen.row >= screen.rows) screen.row = uint16_t(screen.rows - 1);
-    if (screen.column >= screen.columns) screen.column = uint16_t(screen.columns - 1);
-    if (memory) setBiosScreenSize(screen.columns, screen.rows);
-}
-
-void checkResize() {
-    if (!windowResized) return;
-    windowResized = 0;
-    refreshSize();
+uint8_t* cursorCell() {
+    uint8_t* cells = screenCells();
+    if (!cells) return nullptr;
+    return cells + (uint32_t(screen.row) * textScreen.columns + screen.column) * 2;
 }
 
 void lineFeed() {
-    if (screen.row + 1 < screen.rows) ++screen.row;
-}
-
-// Moves the model past one displayed character; on a terminal the wrap is made at once.
-void advance(OutputBuffer* out) {
-    if (++screen.column < screen.columns) return;
-    screen.column = 0;
-    lineFeed();
-    if (out) put(*out, "\r\n", 2);
-}
-
-int screenFdFor(int hostFd) {
-    return hostFd == HOST_OUTPUT || hostFd == HOST_ERROR ? hostFd : screen.fd;
-}
-
-// BIOS colours are in the order black, blue, green, cyan, red, magenta, brown, white.
-constexpr uint8_t ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void putColours(OutputBuffer& out, uint8_t attribute) {
-    if (attribute == 0x07) {
-        put(out, "\x1b[0m", 4);
+    if (screen.row + 1 < textScreen.rows) {
+        ++screen.row;
         return;
     }
-    unsigned foreground = ANSI_COLOUR[attribute & 7] + ((attribute & 8) ? 90 : 30);
-    unsigned background = ANSI_COLOUR[(attribute >> 4) & 7] + 40;
-    putSequence(out, "\x1b[0;%u;%um", foreground, background);
+    uint8_t* cell = cursorCell();
+    uint8_t attribute = cell ? cell[1] : BLANK_ATTRIBUTE;
+    scrollActive(true, 1, attribute, 0, 0, uint16_t(textScreen.rows - 1),
+                 uint16_t(textScreen.columns - 1));
 }
 
-void putCursorPosition(OutputBuffer& out) {
-    putSequence(out, "\x1b[%u;%uH", screen.row + 1u, screen.column + 1u);
+// Rows that differ from what was last looked at are the program's; the look is renewed.
+void markTouchedRows() {
+    uint8_t* cells = screenCells();
+    if (!cells) return;
+    size_t width = size_t(textScreen.columns) * 2;
+    for (uint16_t r = 0; r < textScreen.rows; ++r) {
+        size_t at = r * width;
+        if (std::memcmp(cells + at, shownCells + at, width) != 0) {
+            rowTouched[r] = true;
+            std::memcpy(shownCells + at, cells + at, width);
+        }
+    }
 }
 
-// --output=utf8: host outputs that are not terminals get UTF-8 too, in place of the DOS bytes.
-bool utf8Output = false;
+bool cellsChanged() {
+    uint8_t* cells = screenCells();
+    return cells && std::memcmp(cells, shownCells, pageBytes()) != 0;
+}
+
+bool rowBlank(const uint8_t* row) {
+    for (uint16_t c = 0; c < textScreen.columns; ++c)
+        if (row[c * 2] != ' ' && row[c * 2] != 0) return false;
+    return true;
+}
+
+// Back to line mode: the line-mode screen as it was, then what the program left in the rows it
+// wrote, as text (rows it left blank are not repeated). `lineCells` is the line-mode screen.
+void returnToLines(bool fromFullView, const uint8_t* lineCells) {
+    uint8_t* cells = screenCells();
+    static uint8_t left[VIDEO_BYTES];
+    uint16_t leftRows = 0, leftColumns = textScreen.columns;
+    if (cells) {
+        for (uint16_t r = 0; r < textScreen.rows; ++r) {
+            const uint8_t* row = cells + uint32_t(r) * leftColumns * 2;
+            if (!rowTouched[r] || rowBlank(row)) continue;
+            std::memcpy(left + uint32_t(leftRows++) * leftColumns * 2, row, leftColumns * 2u);
+        }
+    }
+    if (fromFullView) leaveRenderedView();
+    screen.view = ScreenView::Lines;
+    if (textScreen.mode != 2 && textScreen.mode != 3 && textScreen.mode != 7) textScreen.mode = 3;
+    textScreen.programGeometry = false;
+    if (memory) {
+        writeByte(BIOS_DATA_SEGMENT, BIOS_VIDEO_MODE, textScreen.mode);
+        writeByte(BIOS_DATA_SEGMENT, BIOS_ACTIVE_PAGE, 0);
+        writeWord(BIOS_DATA_SEGMENT, BIOS_PAGE_OFFSET, 0);
+    }
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    // The line-mode screen the cells were kept for has the size the program had (or the full
+    // view found); at another size the terminal knows best where its cursor is.
+    uint16_t keptColumns = fromFullView ? screen.lineColumns : textScreen.columns;
+    uint16_t keptRows = fromFullView ? screen.lineRows : textScreen.rows;
+    bool sameSize = columns == keptColumns && rows == keptRows;
+    if (fromFullView) {
+        screen.row = screen.lineRow;
+        screen.column = screen.lineColumn;
+    }
+    setTextGeometry(columns, rows);
+    cells = screenCells();
+    if (cells) {
+        if (sameSize) std::memmove(cells, lineCells, pageBytes());
+        else blank(cells, pageBytes());
+    }
+    uint16_t row, column;
+    if (!sameSize && screen.programWrote && askTerminalCursor(screen.fd, row, column)) {
+        screen.row = row;
+        screen.column = column;
+    }
+    if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
+    if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    if (leftRows > 0) {
+        HostOutput out;
+        out.fd = screen.fd;
+        if (screen.column != 0) {
+            hostPut(out, "\r\n", 2);
+            screen.column = 0;
+            lineFeed();
+        }
+        for (uint16_t r = 0; r < leftRows; ++r) {
+            const uint8_t* row = left + uint32_t(r) * leftColumns * 2;
+            uint16_t length = leftColumns;
+            while (length > 0 && (row[(length - 1) * 2] == ' ' || row[(length - 1) * 2] == 0))
+                --length;
+            putRowText(out, row, length, true);
+            hostPut(out, "\r\n", 2);
+            // The cells follow the text as line-mode output would move them; a row longer
+            // than the terminal is wide wraps there.
+            uint16_t width = textScreen.columns;
+            for (uint16_t done = 0; done < length || done == 0; done = uint16_t(done + width)) {
+                if (cells) {
+                    uint8_t* to = cells + uint32_t(screen.row) * textScreen.columns * 2;
+                    blank(to, textScreen.columns * 2u);
+                    for (uint16_t c = 0; c < textScreen.columns && done + c < length; ++c)
+                        to[c * 2] = row[(done + c) * 2];
+                }
+                lineFeed();
+                if (length == 0) break;
+            }
+        }
+        hostFlush(out);
+    }
+    if (cells) std::memcpy(shownCells, cells, pageBytes());
+    pushCursor();
+}
 
 }  // namespace
+
+uint8_t* lineScreenCells() { return lineScreen; }
+
+int64_t monotonicMilliseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void terminalGeometry(uint16_t& columns, uint16_t& rows) {
+    columns = 80;
+    rows = 25;
+    if (screen.terminal) terminalWindowSize(screen.fd, columns, rows);
+}
+
+void pullCursor() {
+    if (!memory) return;
+    uint8_t row, column;
+    biosCursorOf(activePage(), row, column);
+    screen.cursorOutside = row >= textScreen.rows || column >= textScreen.columns;
+    if (!screen.cursorOutside) {
+        screen.row = row;
+        screen.column = column;
+    }
+}
+
+void pushCursor() {
+    if (screen.cursorOutside) return;
+    setBiosCursorOf(activePage(), uint8_t(screen.row), uint8_t(screen.column));
+}
+
+void scrollActive(bool up, uint16_t lines, uint8_t attribute, uint16_t top, uint16_t left,
+                  uint16_t bottom, uint16_t right) {
+    scrollCells(screenCells(), up, lines, attribute, top, left, bottom, right);
+    if (screen.view != ScreenView::Full) return;
+    // What was looked at moves with the cells, and so do the marks of the rows written.
+    scrollCells(shownCells, up, lines, attribute, top, left, bottom, right);
+    if (bottom >= textScreen.rows) bottom = uint16_t(textScreen.rows - 1);
+    bool fullWidth = left == 0 && right + 1 >= textScreen.columns;
+    uint16_t height = uint16_t(bottom - top + 1);
+    if (!fullWidth || lines == 0 || lines >= height) {
+        for (uint16_t r = top; r <= bottom; ++r) rowTouched[r] = true;
+        return;
+    }
+    if (up) {
+        for (uint16_t r = top; r + lines <= bottom; ++r) rowTouched[r] = rowTouched[r + lines];
+        for (uint16_t r = uint16_t(bottom - lines + 1); r <= bottom; ++r) rowTouched[r] = false;
+    } else {
+        for (uint16_t r = bottom; r >= top + lines; --r) rowTouched[r] = rowTouched[r - lines];
+        for (uint16_t r = top; r < top + lines; ++r) rowTouched[r] = false;
+    }
+}
+
+void teletypeLineFeed() { lineFeed(); }
+
+void teletypeCell(uint8_t ch) {
+    switch (ch) {
+    case '\a':
+        return;
+    case '\b':
+        if (screen.column > 0) --screen.column;
+        return;
+    case '\r':
+        screen.column = 0;
+        return;
+    case '\n':
+        lineFeed();
+        return;
+    default:
+        break;
+    }
+    if (uint8_t* cell = cursorCell()) cell[0] = ch;
+    if (++screen.column < textScreen.columns) return;
+    screen.column = 0;
+    lineFeed();
+}
+
+void screenSync() {
+    pullCursor();
+    switch (screen.view) {
+    case ScreenView::Lines:
+        if (cellsChanged()) screenTakeOver();
+        break;
+    case ScreenView::Full:
+        markTouchedRows();
+        break;
+    case ScreenView::Captured:
+        if (cellsChanged()) {
+            writeChangedRows(screen.fd, shownCells);
+            screen.captureRow = 0xFFFF;
+            screen.captureColumn = 0;
+        }
+        break;
+    }
+}
+
+void screenSettle() {
+    pushCursor();
+    if (screen.view == ScreenView::Full) {
+        markTouchedRows();
+        if (monotonicMilliseconds() - screen.lastRender >= RENDER_INTERVAL_MS) renderScreen(false);
+        return;
+    }
+    if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
+}
+
+void screenTakeOver() {
+    if (screen.view != ScreenView::Lines) return;
+    std::memcpy(lineScreen, shownCells, pageBytes());
+    screen.lineRow = screen.row;
+    screen.lineColumn = screen.column;
+    screen.lineColumns = textScreen.columns;
+    screen.lineRows = textScreen.rows;
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    markTouchedRows();
+    screen.view = ScreenView::Full;
+    screen.programWrote = true;
+    enterRenderedView(screen.fd);
+    renderScreen(true);
+    setScreenTicks(true);
+}
 
 void initialiseScreen() {
     detectTerminals();
     screen = Screen{};
-    screen.fd = hostIsTerminal(HOST_OUTPUT) ? HOST_OUTPUT : HOST_ERROR;
-    screen.terminal = hostIsTerminal(screen.fd);
-    refreshSize();
+    textScreen = TextScreen{};
+    screen.fd = HOST_OUTPUT;
+    screen.terminal = hostIsTerminal(HOST_OUTPUT);
+    screen.view = screen.terminal ? ScreenView::Lines : ScreenView::Captured;
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    setTextGeometry(columns, rows);
+    if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
+    blank(shownCells, sizeof shownCells);
+    std::memset(rowTouched, 0, sizeof rowTouched);
     if (screen.terminal) {
         uint16_t row, column;
         if (askTerminalCursor(screen.fd, row, column)) {
-            screen.row = row < screen.rows ? row : uint16_t(screen.rows - 1);
-            screen.column = column < screen.columns ? column : uint16_t(screen.columns - 1);
+            screen.row = row < textScreen.rows ? row : uint16_t(textScreen.rows - 1);
+            screen.column = column < textScreen.columns ? column : uint16_t(textScreen.columns - 1);
         }
     }
-    recordCursor();
+    pushCursor();
 }
 
-void setUtf8Output(bool on) { utf8Output = on; }
+namespace {
 
-void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
+// Line mode at a new size: the cells start blank, the cursor stays where it can.
+void resizeLineScreen(uint16_t columns, uint16_t rows) {
+    if (columns == textScreen.columns && rows == textScreen.rows) return;
+    setTextGeometry(columns, rows);
+    if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
+    blank(shownCells, sizeof shownCells);
+    if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
+    if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
+    pushCursor();
+}
+
+}  // namespace
+
+// A changed terminal size: the shell's line mode takes it as the screen's size; a program's
+// screen keeps its size, and the full view moves its window.
+void checkResize() {
+    if (!windowResized) return;
+    windowResized = 0;
+    if (screen.view == ScreenView::Full) {
+        renderResized();
+        return;
+    }
+    if (!screen.terminal || screen.programHasScreen) return;
+    uint16_t columns, rows;
+    terminalGeometry(columns, rows);
+    resizeLineScreen(columns, rows);
+}
+
+
+void screenBeforeKeyRead(bool waiting) {
+    if (screen.view == ScreenView::Captured && !waiting) return;
     checkResize();
-    int fd = screenFdFor(hostFd);
-    bool translate = hostIsTerminal(fd);
-    // The model follows the screen: on a terminal what reaches a terminal, otherwise all of it.
-    bool track = translate || !screen.terminal;
-    OutputBuffer out;
-    out.fd = fd;
-    OutputBuffer* wrap = translate ? &out : nullptr;
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t ch = text[i];
-        if (!translate) {
-            if (ch >= 0x80 && utf8Output) putUtf8(out, codePageToUnicode(ch));
-            else putByte(out, ch);
-        }
-        if (screen.escape) {
-            // An escape sequence for the terminal passes through and takes no room.
-            if (translate) putByte(out, ch);
-            if (screen.escape == 1) screen.escape = ch == '[' ? 2 : 0;
-            else if (ch >= 0x40 && ch <= 0x7E) screen.escape = 0;
-            continue;
-        }
-        switch (ch) {
-        case 0x1B:
-            if (translate) {
-                putByte(out, ch);
-                screen.escape = 1;
-            } else if (track) {
-                advance(nullptr);
-            }
-            continue;
-        case '\r':
-            if (translate) putByte(out, ch);
-            if (track) screen.column = 0;
-            continue;
-        case '\n':
-            if (translate) putByte(out, ch);
-            if (track) lineFeed();
-            continue;
-        case '\b':
-            if (translate) putByte(out, ch);
-            if (track && screen.column > 0) --screen.column;
-            continue;
-        case '\a':
-            if (translate) putByte(out, ch);
-            continue;
-        case '\t': {
-            uint16_t next = uint16_t((screen.column / 8 + 1) * 8);
-            if (next >= screen.columns) next = uint16_t(screen.columns - 1);
-            if (translate) putByte(out, ch);
-            if (track) screen.column = next;
-            continue;
-        }
-        default:
+    if (screen.view == ScreenView::Full && !waiting &&
+        monotonicMilliseconds() - screen.lastRender < RENDER_INTERVAL_MS)
+        return;
+    screenSync();
+    if (screen.view == ScreenView::Full) renderScreen(false);
+}
+
+void screenTick() {
+    if (!screen.terminal) return;
+    checkResize();
+    screenSync();
+    if (screen.view == ScreenView::Full) renderScreen(false);
+}
+
+void screenReturnsToShell() {
+    bool hadScreen = screen.programHasScreen;
+    screen.programHasScreen = false;
+    if (screen.terminal) setScreenTicks(false);
+    checkResize();
+    pullCursor();
+    switch (screen.view) {
+    case ScreenView::Captured:
+        screenSync();
+        break;
+    case ScreenView::Full:
+        markTouchedRows();
+        returnToLines(true, lineScreen);
+        break;
+    case ScreenView::Lines:
+        if (!cellsChanged()) {
+            if (hadScreen) returnToLines(false, shownCells);
             break;
         }
-        if (translate) {
-            uint32_t unicode = ch < 0x20 ? CONTROL_GLYPHS[ch]
-                               : ch == 0x7F ? DELETE_GLYPH
-                                            : codePageToUnicode(ch);
-            if (unicode < 0x20 || unicode == 0xFFFD) unicode = '?';
-            putUtf8(out, unicode);
+        // Written directly and ended before the screen was drawn: the rows go into line mode.
+        if (uint8_t* cells = screenCells()) {
+            size_t width = size_t(textScreen.columns) * 2;
+            for (uint16_t r = 0; r < textScreen.rows; ++r)
+                rowTouched[r] = std::memcmp(cells + r * width, shownCells + r * width, width) != 0;
         }
-        if (track) advance(wrap);
+        returnToLines(false, shownCells);
+        break;
     }
-    flush(out);
-    if (track) recordCursor();
+    screen.programWrote = false;
 }
 
-void screenWriteChar(uint8_t ch) { consoleOutput(screen.fd, &ch, 1); }
-
-void screenWrite(const uint8_t* text, uint32_t length) { consoleOutput(screen.fd, text, length); }
-
-void setCursorPosition(uint8_t row, uint8_t column) {
-    checkResize();
-    screen.row = row < screen.rows ? row : uint16_t(screen.rows - 1);
-    screen.column = column < screen.columns ? column : uint16_t(screen.columns - 1);
-    recordCursor();
-    if (!screen.terminal) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    putCursorPosition(out);
-    flush(out);
-}
-
-void getCursorPosition(uint8_t& row, uint8_t& column) {
-    checkResize();
-    row = uint8_t(screen.row);
-    column = uint8_t(screen.column);
-}
-
-void clearScreen(uint8_t attribute) {
-    checkResize();
-    screen.row = screen.column = 0;
-    screen.escape = 0;
-    recordCursor();
-    if (!screen.terminal) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    putColours(out, attribute);
-    put(out, "\x1b[2J\x1b[H", 7);
-    flush(out);
-}
-
-void scrollWindow(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                  uint8_t bottom, uint8_t right) {
-    checkResize();
-    if (!screen.terminal) return;
-    if (bottom >= screen.rows) bottom = uint8_t(screen.rows - 1);
-    if (right >= screen.columns) right = uint8_t(screen.columns - 1);
-    if (top > bottom || left > right) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    putColours(out, attribute);
-    unsigned height = bottom - top + 1u;
-    if (lines == 0 || lines >= height) {
-        // Blank the whole window.
-        for (unsigned r = top; r <= bottom; ++r) {
-            putSequence(out, "\x1b[%u;%uH", r + 1, left + 1u);
-            putSequence(out, "\x1b[%uX", right - left + 1u);
-        }
-    } else {
-        // The terminal scrolls whole lines of a region; a narrower window scrolls as wide.
-        putSequence(out, "\x1b[%u;%ur", top + 1u, bottom + 1u);
-        putSequence(out, up ? "\x1b[%uS" : "\x1b[%uT", lines);
-        put(out, "\x1b[r", 3);
+void screenProgramStarts() {
+    if (screen.programHasScreen) return;
+    screen.programHasScreen = true;
+    screen.programWrote = false;
+    if (screen.terminal) setScreenTicks(true);
+    // Programs lay out the screen as the PC has it, whatever size the terminal is.
+    if (screen.view == ScreenView::Lines) {
+        checkResize();
+        screenSync();
+        resizeLineScreen(80, 25);
     }
-    putCursorPosition(out);
-    flush(out);
 }
 
-void setCursorShape(uint8_t startLine, uint8_t endLine) {
-    screen.cursorStart = startLine;
-    screen.cursorEnd = endLine;
-    if (memory) writeWord(BIOS_DATA_SEGMENT, BIOS_CURSOR_SHAPE, uint16_t(startLine << 8 | endLine));
-    if (!screen.terminal) return;
-    OutputBuffer out;
-    out.fd = screen.fd;
-    if (startLine & 0x20) {
-        put(out, "\x1b[?25l", 6);
-    } else {
-        bool block = (endLine & 0x1F) >= (startLine & 0x1F) + 3;
-        put(out, block ? "\x1b[?25h\x1b[1 q" : "\x1b[?25h\x1b[3 q", 11);
-        cursorShapeChanged = 1;
+void lineModeSize(uint16_t& columns, uint16_t& rows) {
+    if (screen.terminal && screen.view == ScreenView::Lines) {
+        terminalGeometry(columns, rows);
+        return;
     }
-    flush(out);
+    columns = textScreen.columns;
+    rows = textScreen.rows;
 }
 
-void getCursorShape(uint8_t& startLine, uint8_t& endLine) {
-    startLine = screen.cursorStart;
-    endLine = screen.cursorEnd;
+void screenBeginFullView() {
+    if (!screen.terminal) return;
+    screenSync();
+    screenTakeOver();
 }
 
-uint16_t screenColumns() {
-    checkResize();
-    return screen.columns;
+void screenEndFullView() {
+    if (screen.view != ScreenView::Full) return;
+    std::memset(rowTouched, 0, sizeof rowTouched);
+    returnToLines(true, lineScreen);
 }
 
-uint16_t screenRows() {
-    checkResize();
-    return screen.rows;
+void screenRefresh() {
+    screenSync();
+    if (screen.view == ScreenView::Full) renderScreen(false);
+    screenSettle();
 }
-
-bool screenIsTerminal() { return screen.terminal; }
 
 }  // namespace kernel

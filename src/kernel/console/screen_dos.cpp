@@ -7,6 +7,10 @@
 
 namespace kernel {
 
+namespace {
+constexpr int HOST_ERROR_FD = 2;
+}  // namespace
+
 void consoleWriteChar(uint8_t ch, bool checkBreak) {
     if (checkBreak && checkCtrlBreak(true)) return;
     // Unchecked output to the console must not meet the console device's own check either.
@@ -18,6 +22,12 @@ void consoleWriteChar(uint8_t ch, bool checkBreak) {
     }
     uint16_t done = 0;
     writeHandle(1, &ch, 1, done);
+}
+
+bool standardOutputIsScreen() {
+    SystemFile* out = fileOfHandle(1);
+    return out && out->kind == FileKind::Device && out->device == DeviceId::Console &&
+           out->hostFd != HOST_ERROR_FD;
 }
 
 void consoleWriteString(const uint8_t* text) {

@@ -14,6 +14,7 @@ namespace kernel {
 volatile sig_atomic_t hostBreaks = 0;
 volatile sig_atomic_t windowResized = 0;
 volatile sig_atomic_t cursorShapeChanged = 0;
+volatile sig_atomic_t alternateScreenOn = 0;
 
 namespace {
 
@@ -27,6 +28,9 @@ volatile sig_atomic_t changedFd = -1;
 // back under the process that still uses it.
 pid_t rawModeOwner = 0;
 bool handlersInstalled = false;
+// The process that started the console (a forked copy must not end the alternate screen).
+pid_t consoleOwner = 0;
+pid_t rawModeOwnerOrSelf() { return consoleOwner ? consoleOwner : getpid(); }
 
 // The cursor as the user had it (shape and visibility), reset along with the settings.
 constexpr char CURSOR_RESET[] = "\x1b[0 q\x1b[?25h";
@@ -36,7 +40,18 @@ constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGF
 // What each signal did before ours (the default, or a sanitizer's or fuzzer's report).
 struct sigaction previousActions[NSIG];
 
+// The full-screen view's way out: colours, the user's cursor, the normal buffer.
+constexpr char ALTERNATE_SCREEN_LEAVE[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+void leaveAlternateScreen() {
+    if (!alternateScreenOn || getpid() != rawModeOwnerOrSelf()) return;
+    alternateScreenOn = 0;
+    ssize_t ignored = write(HOST_OUTPUT, ALTERNATE_SCREEN_LEAVE, sizeof ALTERNATE_SCREEN_LEAVE - 1);
+    (void)ignored;
+}
+
 void onFatalSignal(int signalNumber) {
+    leaveAlternateScreen();
     leaveRawMode();
     // Back to the action from before and raise again, so the process ends the way it would
     // have.
@@ -51,7 +66,10 @@ void onFatalSignal(int signalNumber) {
 void onInterrupt(int) { hostBreaks = hostBreaks + 1; }
 void onWindowChange(int) { windowResized = 1; }
 
-void atExit() { leaveRawMode(); }
+void atExit() {
+    leaveAlternateScreen();
+    leaveRawMode();
+}
 
 void handle(int signalNumber, void (*handler)(int), int flags) {
     struct sigaction action = {};
@@ -138,6 +156,7 @@ void leaveRawMode() {
 }
 
 void installConsoleSignalHandlers() {
+    consoleOwner = getpid();
     if (handlersInstalled) return;
     handlersInstalled = true;
     std::atexit(atExit);

@@ -34,6 +34,9 @@ extern volatile sig_atomic_t hostBreaks;
 extern volatile sig_atomic_t windowResized;
 // Set once a cursor shape was sent, so that leaving puts the terminal's own back.
 extern volatile sig_atomic_t cursorShapeChanged;
+// Set while the screen is drawn in the terminal's alternate buffer, so that every way out
+// (exit, fatal signals) goes back to the normal one.
+extern volatile sig_atomic_t alternateScreenOn;
 
 // The size of the terminal behind `fd`; false when it is not one or does not say.
 bool terminalWindowSize(int fd, uint16_t& columns, uint16_t& rows);

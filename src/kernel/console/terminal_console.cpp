@@ -16,6 +16,9 @@ void initialiseConsole() {
     initialiseCriticalErrors();
 }
 
-void restoreConsole() { leaveRawMode(); }
+void restoreConsole() {
+    screenReturnsToShell();
+    leaveRawMode();
+}
 
 }  // namespace kernel

@@ -5,12 +5,14 @@
 
 #include <unicorn/unicorn.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 #include "kernel/console/console.h"
 #include "kernel/cpu/interrupts.h"
+#include "kernel/dpmi/dpmi.h"
 #include "kernel/machine.h"
 #include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
@@ -25,6 +27,8 @@ namespace {
 
 uc_engine* engine = nullptr;
 
+constexpr uint32_t CODE_BUFFER_SIZE = 8u << 20;
+
 // One entry per active run; Unicorn allows 64 nested starts, keep a margin for raises.
 constexpr int MAX_DEPTH = 48;
 
@@ -38,6 +42,9 @@ int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
 
 volatile sig_atomic_t breakRequested = 0;
+// Another thread asked for a stop (the screen's ticks); emulatingNow says when one reaches code.
+std::atomic<bool> attentionRequested{false};
+std::atomic<int> emulatingNow{0};
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
@@ -61,6 +68,19 @@ void endLevel(RunEnd end) {
 }
 
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
+    if (cpuInProtectedMode()) {
+        // A client of the built-in DPMI host is served by it; a program in a protected mode of
+        // its own gets the CPU's delivery through its own IDT.
+        if (!dpmiInterrupt(uint8_t(number))) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+            uc_x86_deliver_interrupt(uc);
+#else
+            faultCpu("Interrupt in protected mode");
+#endif
+        }
+        if (unwinding()) uc_emu_stop(uc);
+        return;
+    }
     uint16_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
@@ -90,20 +110,20 @@ void onWildCode(uc_engine*, uint64_t address, uint32_t, void*) {
     endLevel(RunEnd::Fault);
 }
 
-// Ports: the video status register toggles retrace so that waiting loops end; the timer
-// counter runs down; everything else reads as zero. Writes (speaker, palette) are ignored.
+// Ports: the video adapter's (the console's) and the A20 gate's; the timer counter runs down;
+// everything else reads as zero and ignores writes (speaker, palette).
 uint32_t onPortIn(uc_engine*, uint32_t port, int, void*) {
-    static uint8_t retrace = 0;
     static uint16_t timer = 0;
     uint8_t value = 0;
+    if (videoPortIn(uint16_t(port), value)) return value;
     if (a20PortIn(uint16_t(port), value)) return value;
     switch (port) {
-    case 0x3DA: retrace ^= 0x09; return retrace;
     case 0x40: timer = uint16_t(timer - 0x101); return uint8_t(timer);
     default: return 0;
     }
 }
 void onPortOut(uc_engine*, uint32_t port, int, uint32_t value, void*) {
+    videoPortOut(uint16_t(port), uint8_t(value));
     a20PortOut(uint16_t(port), uint8_t(value));
 }
 
@@ -124,13 +144,23 @@ bool serveHostBreak() {
     return raiseBreakInterrupt() && terminateProgram(0, EXIT_CTRL_BREAK);
 }
 
+const char* engineErrorText(uc_err error) {
+    switch (error) {
+    case UC_ERR_INSN_INVALID: return "Invalid opcode";
+    case UC_ERR_READ_UNMAPPED:
+    case UC_ERR_WRITE_UNMAPPED:
+    case UC_ERR_FETCH_UNMAPPED: return "Memory access beyond the machine's memory";
+    default: return uc_strerror(error);
+    }
+}
+
 void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
     char line[120];
     int n = snprintf(line, sizeof line, "\r\n%s at %04X:%04X; the program was ended.\r\n", text,
                      cs, ip);
-    if (n > 0 && write(2, line, size_t(n)) < 0) {
-        // Nowhere left to report to.
-    }
+    // Through the console, so that a program's full-screen view keeps it for the screen the
+    // shell gets back.
+    if (n > 0) consoleOutput(2, reinterpret_cast<const uint8_t*>(line), uint32_t(n));
 }
 
 // The fault of the innermost run: reported once, then the program is ended.
@@ -188,7 +218,8 @@ void setCpuA20(bool enabled) {
 
 namespace {
 
-const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX};
+const int register32Ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                             UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI};
 
 }  // namespace
 
@@ -202,9 +233,96 @@ void writeCpuRegister32(Register32 which, uint32_t value) {
     if (engine) uc_reg_write(engine, register32Ids[int(which)], &value);
 }
 
+namespace {
+
+const int protectedIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                            UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                            UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
+constexpr int PROTECTED_COUNT = 10;
+const int segmentIds[] = {UC_X86_REG_ES, UC_X86_REG_CS, UC_X86_REG_SS,
+                          UC_X86_REG_DS, UC_X86_REG_FS, UC_X86_REG_GS};
+
+}  // namespace
+
+void readProtectedRegisters(ProtectedRegisters& r) {
+    void* values[PROTECTED_COUNT] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi,
+                                     &r.edi, &r.ebp, &r.esp, &r.eip, &r.eflags};
+    uc_reg_read_batch(engine, const_cast<int*>(protectedIds), values, PROTECTED_COUNT);
+    uint16_t* segments[] = {&r.es, &r.cs, &r.ss, &r.ds, &r.fs, &r.gs};
+    for (int i = 0; i < 6; ++i) uc_reg_read(engine, segmentIds[i], segments[i]);
+}
+
+void writeGeneralRegisters(const ProtectedRegisters& r) {
+    const void* values[PROTECTED_COUNT - 1] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi,
+                                               &r.edi, &r.ebp, &r.esp, &r.eflags};
+    const int ids[PROTECTED_COUNT - 1] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                                          UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                                          UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS};
+    uc_reg_write_batch(engine, const_cast<int*>(ids), const_cast<void* const*>(values),
+                       PROTECTED_COUNT - 1);
+}
+
+void writeInstructionPointer(uint32_t eip) { uc_reg_write(engine, UC_X86_REG_EIP, &eip); }
+
+bool loadSegment(Segment segment, uint16_t selector) {
+    return uc_reg_write(engine, segmentIds[int(segment)], &selector) == UC_ERR_OK;
+}
+
+void loadDescriptorTables(const DescriptorTables& tables) {
+    uc_x86_mmr gdt = {0, tables.gdtBase, tables.gdtLimit, 0};
+    uc_x86_mmr idt = {0, tables.idtBase, tables.idtLimit, 0};
+    // The LDT's cached descriptor: present, system type 2.
+    uc_x86_mmr ldt = {tables.ldtSelector, tables.ldtBase, tables.ldtLimit, 0x8200};
+    uc_reg_write(engine, UC_X86_REG_GDTR, &gdt);
+    uc_reg_write(engine, UC_X86_REG_IDTR, &idt);
+    uc_reg_write(engine, UC_X86_REG_LDTR, &ldt);
+}
+
+uint32_t readCr0() {
+    uint64_t value = 0;
+    if (engine) uc_reg_read(engine, UC_X86_REG_CR0, &value);
+    return uint32_t(value);
+}
+
+void writeCr0(uint32_t value) {
+    uint64_t wide = value;
+    if (engine) uc_reg_write(engine, UC_X86_REG_CR0, &wide);
+}
+
+bool cpuInProtectedMode() { return readCr0() & 1; }
+
+bool raiseHardwareInterrupt(uint8_t vector) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return engine && uc_x86_raise_irq(engine, vector) == UC_ERR_OK;
+#else
+    return false;
+#endif
+}
+
+bool hardwareInterruptPending() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return engine && uc_x86_irq_pending(engine);
+#else
+    return false;
+#endif
+}
+
+bool cpuSupportsDpmi() {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
+#ifdef uc_ctl_set_tcg_buffer_size
+    // A fixed buffer for translated code, flushed when full: code that rewrites itself for
+    // ever would otherwise grow the process without bound.
+    uc_ctl_set_tcg_buffer_size(engine, CODE_BUFFER_SIZE);
+#endif
     if (uc_mem_map_ptr(engine, 0, ONE_MEGABYTE, UC_PROT_ALL, memory) != UC_ERR_OK ||
         !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
         uc_close(engine);
@@ -270,14 +388,16 @@ RunEnd runCpu(Registers& registers) {
         uc_reg_write(engine, UC_X86_REG_CS, &cs);
         writeCpuRegisters(registers);
         levels[depth].emulating = true;
+        ++emulatingNow;
         // The end address is one no instruction can be at, so only a stop ends the run.
         uc_err error = uc_emu_start(engine, linearAddress(registers.cs, registers.ip),
                                     uint64_t(1) << 32, 0, 0);
+        --emulatingNow;
         levels[depth].emulating = false;
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
-            if (!faultText) faultText = error == UC_ERR_INSN_INVALID ? "Invalid opcode"
-                                                                      : uc_strerror(error);
+            // Whatever the engine fails with ends the program, never the shell.
+            if (!faultText) faultText = engineErrorText(error);
             reportFault(registers);
             end = RunEnd::Fault;
             break;
@@ -298,6 +418,11 @@ RunEnd runCpu(Registers& registers) {
             if (unwinding()) break;
             continue;
         }
+        if (attentionRequested.exchange(false)) {
+            screenTick();
+            if (unwinding()) break;
+            continue;
+        }
         // The engine stops on HLT. With interrupts on a tick would wake the CPU: go on.
         uint32_t at = linearAddress(registers.cs, registers.ip);
         if (at > 0 && memory[at - 1] == 0xF4 && (registers.flags & FLAG_INTERRUPT)) continue;
@@ -312,6 +437,11 @@ RunEnd runCpu(Registers& registers) {
 }
 
 void stopCpu() { endLevel(RunEnd::Stopped); }
+void requestCpuAttention() {
+    if (!engine || emulatingNow.load() == 0) return;
+    attentionRequested = true;
+    uc_emu_stop(engine);
+}
 void returnFromRun() { endLevel(RunEnd::Returned); }
 void faultCpu(const char* what) {
     faultText = what;
@@ -341,6 +471,12 @@ void restoreCpuState(CpuState* state) {
         uc_context_restore(engine, state->context);
         uc_context_free(state->context);
     }
+    delete state;
+}
+
+void discardCpuState(CpuState* state) {
+    if (!state) return;
+    if (state->context) uc_context_free(state->context);
     delete state;
 }
 

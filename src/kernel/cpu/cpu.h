@@ -18,7 +18,7 @@ enum class RunEnd : uint8_t {
 
 // Opens the engine and maps `memory`. False when the engine cannot be opened.
 bool initialiseCpu();
-// The CPU engine and its version, as "Unicorn 2.0.1".
+// The CPU engine and its version, as "Unicorn 2.1.4".
 const char* cpuEngineVersion();
 
 // Registers of the running code (only meaningful while code runs, i.e. inside a service).
@@ -32,6 +32,9 @@ void writeCpuRegisters(const Registers& registers);
 RunEnd runCpu(Registers& registers);
 // Ends the innermost run after the current instruction or service.
 void stopCpu();
+// From any thread: stops the code running now for a moment, so that the screen is looked at
+// (console's screenTick) before it goes on. Nothing happens while no code runs.
+void requestCpuAttention();
 // Tells the innermost run that its sentinel was reached.
 void returnFromRun();
 // Run levels active (0: native code with no program or handler in the CPU).
@@ -41,6 +44,7 @@ int cpuDepth();
 struct CpuState;
 CpuState* saveCpuState();
 void restoreCpuState(CpuState* state);   // frees it
+void discardCpuState(CpuState* state);   // frees it without restoring
 
 // The engine's view of memory: conventional memory, the 64 KB above 1 MB as the A20 gate has
 // it (the HMA's bytes, or conventional memory's first 64 KB again), extended memory up to
@@ -49,9 +53,49 @@ void mapCpuMemory();
 void setCpuA20(bool enabled);
 
 // The full 32-bit general registers, for services that answer in them (XMS 3.0).
-enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx };
+enum class Register32 : uint8_t { Eax, Ebx, Ecx, Edx, Esi, Edi };
 uint32_t readCpuRegister32(Register32 which);
 void writeCpuRegister32(Register32 which, uint32_t value);
+
+// Protected mode, for the DPMI host: the whole register file of the running code, the
+// descriptor tables and CR0. Segment registers written in protected mode load their
+// descriptors; loadSegment is false when a selector cannot be loaded (it is left unchanged).
+struct ProtectedRegisters {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0, ebp = 0, esp = 0;
+    uint32_t eip = 0, eflags = 0;
+    uint16_t cs = 0, ds = 0, es = 0, fs = 0, gs = 0, ss = 0;
+};
+enum class Segment : uint8_t { Es, Cs, Ss, Ds, Fs, Gs };
+void readProtectedRegisters(ProtectedRegisters& registers);
+// The general registers and EFLAGS.
+void writeGeneralRegisters(const ProtectedRegisters& registers);
+// The engine loads data segment registers written from outside with real-mode meaning even in
+// protected mode; only CS and EIP written this way load as protected mode has them. Code that
+// must load data segments in protected mode runs an instruction sequence in the CPU instead.
+bool loadSegment(Segment segment, uint16_t selector);
+void writeInstructionPointer(uint32_t eip);
+struct DescriptorTables {
+    uint32_t gdtBase = 0;
+    uint16_t gdtLimit = 0;
+    uint32_t idtBase = 0;
+    uint16_t idtLimit = 0;
+    uint16_t ldtSelector = 0;   // its descriptor in the GDT gives base and limit below
+    uint32_t ldtBase = 0;
+    uint32_t ldtLimit = 0;
+};
+void loadDescriptorTables(const DescriptorTables& tables);
+uint32_t readCr0();
+void writeCr0(uint32_t value);
+bool cpuInProtectedMode();
+// An external interrupt, as the interrupt controller raises it: the CPU takes it through the
+// vector table (real mode) or the IDT (protected mode) once its interrupt flag allows. False
+// when the engine cannot (the system's engine, or not open yet).
+bool raiseHardwareInterrupt(uint8_t vector);
+bool hardwareInterruptPending();
+
+// Whether the engine does what a DPMI host needs of it (the one the build makes from source,
+// with our patches: a fault the kernel served is not remembered into a double fault).
+bool cpuSupportsDpmi();
 
 // Code written into memory after it may have run: drop its translations.
 void invalidateCode(uint32_t begin, uint32_t end);

@@ -20,6 +20,7 @@ uint16_t handlerCount = 0;
 uint16_t romStackPointer = ROM_STACK_TOP;
 
 NativeHandler farHandlers[ROM_FAR_ENTRY_COUNT] = {};
+bool registersKept = false;
 uint16_t farHandlerCount = 0;
 
 constexpr uint32_t stubBase() { return linearAddress(ROM_SEGMENT, ROM_STUB_OFFSET); }
@@ -56,9 +57,11 @@ void push(Registers& r, uint16_t value) {
     writeWord(r.ss, r.sp, value);
 }
 
-// Runs the handler at `target` in the CPU with an interrupt frame returning to the sentinel.
-// True when it came back there; `farReturn` when it popped only CS:IP (RETF).
-bool runHandler(FarPointer target, Registers& registers, bool& farReturn) {
+// Runs the handler at `target` in the CPU with an interrupt frame (or, without
+// `interruptFrame`, a far-call frame) returning to the sentinel. True when it came back there;
+// `farReturn` when it popped only CS:IP (RETF).
+bool runHandler(FarPointer target, Registers& registers, bool& farReturn,
+                bool interruptFrame = true) {
     farReturn = false;
     CpuState* saved = cpuDepth() > 0 ? saveCpuState() : nullptr;
     Registers r = registers;
@@ -76,7 +79,7 @@ bool runHandler(FarPointer target, Registers& registers, bool& farReturn) {
             romStackPointer = uint16_t(romStackPointer - romPiece);
         }
     }
-    push(r, r.flags);
+    if (interruptFrame) push(r, r.flags);
     push(r, ROM_SEGMENT);
     push(r, ROM_SENTINEL_OFFSET);
     uint16_t frame = r.sp;
@@ -165,6 +168,8 @@ FarPointer installNativeFarEntry(NativeHandler handler) {
     return {ROM_SEGMENT, offset};
 }
 
+void keepCpuRegisters() { registersKept = true; }
+
 FarPointer getVector(uint8_t number) { return readFarPointer(0, uint16_t(number * 4)); }
 void setVector(uint8_t number, FarPointer target) {
     writeFarPointer(0, uint16_t(number * 4), target);
@@ -174,8 +179,10 @@ void serviceCpuInterrupt(uint8_t number, uint32_t instruction) {
     Registers r;
     if (NativeHandler handler = farEntryAt(instruction)) {
         readCpuRegisters(r);
+        registersKept = false;
         handler(r);
-        if (!unwinding()) writeCpuRegisters(r);
+        if (!unwinding() && !registersKept) writeCpuRegisters(r);
+        registersKept = false;
         return;
     }
     if (instruction >= stubBase() && instruction <= sentinelAddress() &&
@@ -228,6 +235,11 @@ void raiseInterrupt(uint8_t number, Registers& registers) {
     }
     bool farReturn;
     runHandler(vector, registers, farReturn);
+}
+
+bool callRealModeCode(FarPointer target, Registers& registers, bool interruptFrame) {
+    bool farReturn = false;
+    return runHandler(target, registers, farReturn, interruptFrame);
 }
 
 bool raiseBreakInterrupt() {

@@ -39,6 +39,9 @@ constexpr uint16_t ROM_FAR_ENTRY_OFFSET = 0xC000;
 constexpr uint16_t ROM_FAR_ENTRY_SIZE = 8;
 constexpr uint16_t ROM_FAR_ENTRY_COUNT = 64;
 FarPointer installNativeFarEntry(NativeHandler handler);
+// Said by a native handler that has set the CPU's registers itself: its `registers` are not
+// written back when it returns.
+void keepCpuRegisters();
 
 FarPointer getVector(uint8_t number);               // 35h
 void setVector(uint8_t number, FarPointer target);  // 25h
@@ -48,6 +51,11 @@ void setVector(uint8_t number, FarPointer target);  // 25h
 // or the ROM stack when no program runs and `registers` gives SS:SP 0:0). The registers come
 // back as the handler left them, with SS:SP as given.
 void raiseInterrupt(uint8_t number, Registers& registers);
+
+// Calls real-mode code at `target` with `registers` until it returns to the sentinel, with an
+// interrupt frame (it ends with IRET) or a far-call frame (RETF); SS:SP as for raiseInterrupt.
+// False when the run ended some other way (the program was ended meanwhile).
+bool callRealModeCode(FarPointer target, Registers& registers, bool interruptFrame);
 
 // Raises INT 23h as DOS does on Ctrl-Break. True when the handler asks to end the running
 // program: a native handler that sets carry (the default one does), or a handler in the CPU

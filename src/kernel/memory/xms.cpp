@@ -61,10 +61,10 @@ ExtendedBlock* blockOf(uint16_t handle) {
     return &blocks[handle - 1];
 }
 
-// The free gap of at least `kilobytes` that starts lowest, skipping block `ignore`; false
-// when none. `largest` and `total` describe every gap.
+// The free gap of at least `kilobytes` that starts lowest (at a multiple of `align` KB),
+// skipping block `ignore`; false when none. `largest` and `total` describe every gap.
 bool findGap(uint32_t kilobytes, const ExtendedBlock* ignore, uint32_t& start, uint32_t* largest,
-             uint32_t* total) {
+             uint32_t* total, uint32_t align = 1) {
     bool found = false;
     uint32_t biggest = 0, sum = 0;
     uint32_t at = FIRST_BLOCK_KB;
@@ -79,9 +79,10 @@ bool findGap(uint32_t kilobytes, const ExtendedBlock* ignore, uint32_t& start, u
         uint32_t gap = gapEnd > at ? gapEnd - at : 0;
         if (gap > biggest) biggest = gap;
         sum += gap;
-        if (!found && gap >= kilobytes) {
+        uint32_t aligned = (at + align - 1) / align * align;
+        if (!found && gapEnd >= aligned && gapEnd - aligned >= kilobytes) {
             found = true;
-            start = at;
+            start = aligned;
         }
         if (!next) break;
         at = next->startKilobytes + next->sizeKilobytes;
@@ -106,32 +107,27 @@ void succeed(Registers& r) {
     setLow(r.bx, 0);
 }
 
-// 09h and 89h: a handle in DX.
-void allocate(Registers& r, uint32_t kilobytes) {
+uint8_t allocateBlock(uint32_t kilobytes, uint32_t align, uint16_t& handle) {
     ExtendedBlock* slot = nullptr;
     for (ExtendedBlock& block : blocks)
         if (!block.used) {
             slot = &block;
             break;
         }
-    if (!slot) return fail(r, XMS_NO_HANDLES);
+    if (!slot) return XMS_NO_HANDLES;
     uint32_t start = FIRST_BLOCK_KB;
-    if (kilobytes && !findGap(kilobytes, nullptr, start, nullptr, nullptr))
-        return fail(r, XMS_NO_MEMORY);
+    if (kilobytes && !findGap(kilobytes, nullptr, start, nullptr, nullptr, align))
+        return XMS_NO_MEMORY;
     *slot = {true, start, kilobytes, 0};
     std::memset(memory + start * 1024, 0, size_t(kilobytes) * 1024);
-    r.dx = uint16_t(slot - blocks + 1);
-    succeed(r);
+    handle = uint16_t(slot - blocks + 1);
+    return 0;
 }
 
-// 0Fh and 8Fh: the block keeps its contents; it moves when it cannot grow where it is.
-void reallocate(Registers& r, uint32_t kilobytes) {
-    ExtendedBlock* block = blockOf(r.dx);
-    if (!block) return fail(r, XMS_INVALID_HANDLE);
-    if (block->locks) return fail(r, XMS_LOCKED);
+uint8_t reallocateBlock(ExtendedBlock* block, uint32_t kilobytes, uint32_t align) {
     if (kilobytes > block->sizeKilobytes) {
         uint32_t start = 0;
-        if (!findGap(kilobytes, block, start, nullptr, nullptr)) return fail(r, XMS_NO_MEMORY);
+        if (!findGap(kilobytes, block, start, nullptr, nullptr, align)) return XMS_NO_MEMORY;
         // The block's own place counts as free, so `start` may overlap where it is now.
         std::memmove(memory + start * 1024, memory + block->startKilobytes * 1024,
                      size_t(block->sizeKilobytes) * 1024);
@@ -140,6 +136,23 @@ void reallocate(Registers& r, uint32_t kilobytes) {
         block->startKilobytes = start;
     }
     block->sizeKilobytes = kilobytes;
+    return 0;
+}
+
+// 09h and 89h: a handle in DX.
+void allocate(Registers& r, uint32_t kilobytes) {
+    uint16_t handle = 0;
+    if (uint8_t error = allocateBlock(kilobytes, 1, handle)) return fail(r, error);
+    r.dx = handle;
+    succeed(r);
+}
+
+// 0Fh and 8Fh: the block keeps its contents; it moves when it cannot grow where it is.
+void reallocate(Registers& r, uint32_t kilobytes) {
+    ExtendedBlock* block = blockOf(r.dx);
+    if (!block) return fail(r, XMS_INVALID_HANDLE);
+    if (block->locks) return fail(r, XMS_LOCKED);
+    if (uint8_t error = reallocateBlock(block, kilobytes, 1)) return fail(r, error);
     succeed(r);
 }
 
@@ -373,6 +386,33 @@ void initialiseXms() {
 }
 
 FarPointer xmsEntryPoint() { return installNativeFarEntry(xmsEntry); }
+
+bool allocateExtendedBlock(uint32_t kilobytes, uint16_t& handle) {
+    return allocateBlock(kilobytes, 4, handle) == 0;
+}
+
+bool resizeExtendedBlock(uint16_t handle, uint32_t kilobytes) {
+    ExtendedBlock* block = blockOf(handle);
+    return block && reallocateBlock(block, kilobytes, 4) == 0;
+}
+
+bool freeExtendedBlock(uint16_t handle) {
+    ExtendedBlock* block = blockOf(handle);
+    if (!block) return false;
+    *block = {};
+    return true;
+}
+
+uint32_t extendedBlockAddress(uint16_t handle) {
+    const ExtendedBlock* block = blockOf(handle);
+    return block ? block->startKilobytes * 1024 : 0;
+}
+
+uint32_t largestExtendedBlock() {
+    uint32_t start = 0, largest = 0;
+    findGap(0, nullptr, start, &largest, nullptr);
+    return largest;
+}
 
 XmsFigures xmsFigures() {
     XmsFigures figures;

@@ -12,12 +12,20 @@ namespace kernel {
 
 constexpr uint16_t XMS_VERSION = 0x0300;
 constexpr uint16_t XMS_DRIVER_REVISION = 0x0100;
-constexpr uint16_t XMS_HANDLE_COUNT = 64;
+constexpr uint16_t XMS_HANDLE_COUNT = 128;
 
 // Boot: every block free, the HMA free, the entry point written into the ROM.
 void initialiseXms();
 // The far entry point (INT 2Fh 4310h answers it in ES:BX).
 FarPointer xmsEntryPoint();
+
+// Blocks for the kernel's own users (the DPMI host), from the same pool and handle table,
+// placed on 4 KB boundaries. A block that grows may move (its contents with it).
+bool allocateExtendedBlock(uint32_t kilobytes, uint16_t& handle);
+bool resizeExtendedBlock(uint16_t handle, uint32_t kilobytes);
+bool freeExtendedBlock(uint16_t handle);
+uint32_t extendedBlockAddress(uint16_t handle);   // linear; 0 for no such block
+uint32_t largestExtendedBlock();                 // KB
 
 // Figures of extended memory that MEM-like programs show, in KB.
 struct XmsFigures {

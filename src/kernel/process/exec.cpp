@@ -3,6 +3,7 @@
 // natively as a pseudo-process with its own PSP and environment copy.
 #include "kernel/process/exec.h"
 
+#include "kernel/console/console.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
@@ -66,6 +67,7 @@ uint16_t execProgram(const char* path, const ExecParameters& parameters) {
     CpuState* saved = cpuDepth() > 0 ? saveCpuState() : nullptr;
     setCurrentPsp(child.psp);
     setDta({child.psp, PSP_COMMAND_TAIL});
+    if (cpuDepth() == 0) screenProgramStarts();
     Registers registers = child.start;
     runCpu(registers);
     if (!run->ended) {
@@ -77,6 +79,8 @@ uint16_t execProgram(const char* path, const ExecParameters& parameters) {
     closeProgramRun();
     restoreCpuState(saved);
     setDta(dta);
+    // The shell has the screen again once no program is left in the CPU.
+    if (cpuDepth() == 0) screenReturnsToShell();
     return DOS_OK;
 }
 

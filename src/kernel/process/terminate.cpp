@@ -6,6 +6,7 @@
 #include "kernel/cpu/cpu.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/devices/critical_error.h"
+#include "kernel/dpmi/dpmi.h"
 #include "kernel/files/handles.h"
 #include "kernel/memory/arena.h"
 #include "kernel/process/exec.h"
@@ -28,6 +29,7 @@ int loadedCount = 0;
 
 // What every end shares: files, memory, vectors, exit code, the parent made current.
 void endProcess(uint16_t psp, uint8_t exitCode, uint8_t kind, uint16_t residentParagraphs) {
+    endDpmiClient(psp);
     if (kind == EXIT_RESIDENT) {
         // A resident program keeps its files and its block, cut to what it asked for (never
         // below its PSP).

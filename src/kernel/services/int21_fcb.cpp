@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/country/country.h"
+#include "kernel/cpu/cpu.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
@@ -140,9 +141,13 @@ uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16
     if (!isOpen(f)) return 1;
     auto [handle, size, dta] = seekRecord(f, record);
     for (uint16_t i = 0; i < count; ++i) {
-        uint8_t* out = hostAddress(dta.segment, uint16_t(dta.offset + i * size));
+        uint16_t offset = uint16_t(dta.offset + i * size);
+        uint8_t* out = hostAddress(dta.segment, offset);
         uint16_t got = 0;
         if (readHandle(handle, out, size, got) != DOS_OK || got == 0) return 1;
+        // Records read over translated code (an overlay) must run in their new form.
+        uint32_t at = linearAddress(dta.segment, offset);
+        invalidateCode(at, at + size);
         ++done;
         if (got < size) {
             std::memset(out + got, 0, size - got);

@@ -2,6 +2,7 @@
 // handle count, each mapped from registers onto the typed file and handle calls.
 #include <cstring>
 
+#include "kernel/cpu/cpu.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
@@ -133,7 +134,13 @@ void int21Files(Registers& r) {
         answer(r, closeHandle(r.bx));
         return;
     case 0x3F:   // read
-        if (answer(r, readHandle(r.bx, hostAddress(r.ds, r.dx), r.cx, done))) r.ax = done;
+        if (answer(r, readHandle(r.bx, hostAddress(r.ds, r.dx), r.cx, done))) {
+            r.ax = done;
+            // The engine does not see the kernel's writes: code read over translated code
+            // (an overlay) must not run in its old form.
+            uint32_t at = linearAddress(r.ds, r.dx);
+            invalidateCode(at, at + done);
+        }
         return;
     case 0x40:   // write (count 0 cuts the file)
         if (answer(r, writeHandle(r.bx, hostAddress(r.ds, r.dx), r.cx, done))) r.ax = done;

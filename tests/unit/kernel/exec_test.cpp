@@ -281,6 +281,7 @@ TEST_F(ExecTest, FaultsEndTheProgramWithAMessageAndTheCallerGoesOn) {
     const FaultCase cases[] = {
         {"BADOP.COM", "before\r\n", "Invalid opcode at "},
         {"HALT.COM", "", "Halt with interrupts off at "},
+        {"OUTSIDE.COM", "before\r\n", "Memory access beyond the machine's memory at "},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.program);
@@ -296,6 +297,7 @@ TEST_F(ExecTest, FaultsEndTheProgramWithAMessageAndTheCallerGoesOn) {
     const struct { const char* arguments; const char* output; } nested[] = {
         {" BADOP.COM", "before\r\nexit 255 kind 2\r\n"},
         {" HALT.COM", "exit 255 kind 2\r\n"},
+        {" OUTSIDE.COM", "before\r\nexit 255 kind 2\r\n"},
     };
     for (const auto& c : nested) {
         SCOPED_TRACE(c.arguments);

@@ -117,32 +117,32 @@ TEST(TerminalKeys, Utf8BecomesTheActiveCodePage) {
 // ---- keys from a file or pipe ----------------------------------------------------------
 
 // Boots a machine whose host standard input is `input` (through a pipe, written and closed
-// first) and whose host standard error is a file that can be read back.
+// first) and whose host standard output (the screen) is a file that can be read back.
 struct ConsoleTest : KernelMachineTest {
-    int savedInput = -1, savedError = -1;
-    std::string errorPath;
+    int savedInput = -1, savedOutput = -1;
+    std::string screenPath;
 
     void SetUp() override {
         makeFolders();
         savedInput = dup(0);
-        savedError = dup(2);
-        errorPath = root + "/stderr";
+        savedOutput = dup(1);
+        screenPath = root + "/stdout";
     }
     void TearDown() override {
         dup2(savedInput, 0);
-        dup2(savedError, 2);
+        dup2(savedOutput, 1);
         close(savedInput);
-        close(savedError);
+        close(savedOutput);
         KernelMachineTest::TearDown();
     }
     void boot(std::string_view input) {
         ASSERT_NO_FATAL_FAILURE(pipeIntoStandardInput(input));
-        redirectIntoFile(2, errorPath);
+        redirectIntoFile(1, screenPath);
         ASSERT_NO_FATAL_FAILURE(KernelMachineTest::boot());
     }
     std::string screenBytes() {
         std::string text;
-        int fd = open(errorPath.c_str(), O_RDONLY);
+        int fd = open(screenPath.c_str(), O_RDONLY);
         char buffer[4096];
         ssize_t n;
         while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
