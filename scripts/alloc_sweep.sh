@@ -82,6 +82,11 @@ report() {
 }
 
 sweep_case() {
+  # A case that only ends when it is killed (a permanent shell) would hang at every N.
+  if [ "$never_ends" = yes ]; then
+    echo "alloc_sweep: $case_name: skipped (it ends only when killed)"
+    return
+  fi
   case_count=$((case_count + 1))
   run_once 0
   local baseline
@@ -121,6 +126,7 @@ new_case() {
   setup_text=()
   stdin_text=
   case_args=()
+  never_ends=no
 }
 
 # A case's args line: leading --words are host options, the rest one argument (its escapes
@@ -186,6 +192,7 @@ else
             setup_path+=("$argument")
             setup_text+=("") ;;
           args|stdin) ;;
+          timeout) [[ $words == *" expected" ]] && never_ends=yes; block= ;;
           *) block= ;;
         esac
         continue
