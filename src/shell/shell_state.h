@@ -131,7 +131,8 @@ struct Shell {
     uint16_t breakCount = 0;          // Ctrl-Break events not yet acted on
     uint16_t abortAllBatches = 0;     // All was answered to the terminate-batch question
     // Nonzero: after this many batch lines and FOR steps every batch file ends as after a
-    // Ctrl-Break answered All (the fuzzers bound endless batch loops with it).
+    // Ctrl-Break answered All, and so does every later one (the fuzzers bound endless batch
+    // loops with it).
     uint32_t stepsBeforeBreak = 0;
 
     // Start-up's options that later commands consult.
