@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/allocation_failure.h"
 #include "dos/library_state.h"
 
 namespace {
@@ -101,7 +102,7 @@ void* heapAllocate(size_t bytes) {
     HeapState& heap = dosLibrary.heap;
     ensureInitialised();
     if (bytes == 0) bytes = 1;
-    if (bytes > heap.capacity) return nullptr;
+    if (bytes > heap.capacity || allocationFailureInjected()) return nullptr;
     uint32_t wanted = uint32_t(blockSizeFor(bytes));
     uint32_t previous = HEAP_NO_BLOCK;
     for (uint32_t offset = heap.firstFree; offset != HEAP_NO_BLOCK; offset = at(offset)->next) {

@@ -77,6 +77,14 @@ uint16_t checkBreak(uint16_t mode) {
     else if (kernel::shellWorkAborted()) return 1;
     bool asks = mode == BREAK_BATCH_LINE || (mode == BREAK_COMMAND && shell.batch.chain != nullptr);
     if (shell.abortAllBatches) return 1;
+    if ((mode == BREAK_BATCH_LINE || mode == BREAK_FOR_STEP) && shell.stepsBeforeBreak != 0) {
+        // Once spent, the budget stays at its last step: later batch files end at once too.
+        if (shell.stepsBeforeBreak == 1) {
+            shell.abortAllBatches = 1;
+            return 1;
+        }
+        --shell.stepsBeforeBreak;
+    }
     // Between batch lines and FOR steps the keyboard is looked at as DOS does on console I/O:
     // a loop of lines that print nothing must still stop on Ctrl-C (or a host SIGINT), which
     // reaches shell.breakCount through INT 23h.

@@ -51,9 +51,20 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
             buffer = static_cast<char*>(heapAllocate(LINE_BUFFER_SIZE));
             if (buffer == nullptr) {
                 errorOutOfMemory();
-                return 1;
+                // Running batch files cannot go on without a line: they end, which gives their
+                // memory back, and the keyboard's turn comes next.
+                bool batchRan = shell.batch.chain != nullptr;
+                while (shell.batch.chain != nullptr) popBatchContext();
+                if (!batchRan || stopWhenNoBatchLine) return 1;
+                continue;
             }
             line = readBatchLine(echoThisLine, buffer, LINE_BUFFER_SIZE - 1);
+            if (line == nullptr && shell.batch.chain != nullptr) {
+                // A FOR loop was abandoned (no memory, its context is gone): the batch file
+                // around it goes on.
+                heapFree(buffer);
+                continue;
+            }
             if (line == nullptr) {
                 if (stopWhenNoBatchLine || keyboardExhausted()) {
                     heapFree(buffer);

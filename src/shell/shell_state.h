@@ -130,6 +130,10 @@ struct Shell {
     uint16_t currentHelpMessage = 0;  // help text of the internal command now running (0: none)
     uint16_t breakCount = 0;          // Ctrl-Break events not yet acted on
     uint16_t abortAllBatches = 0;     // All was answered to the terminate-batch question
+    // Nonzero: after this many batch lines and FOR steps every batch file ends as after a
+    // Ctrl-Break answered All, and so does every later one (the fuzzers bound endless batch
+    // loops with it).
+    uint32_t stepsBeforeBreak = 0;
 
     // Start-up's options that later commands consult.
     uint16_t swapDefault = 0;         // /SWAP: hand programs to the kernel by default

@@ -4,11 +4,13 @@
 #include "shell/startup.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
 
+#include "base/allocation_failure.h"
 #include "context/context.h"
 #include "dos/dos_call.h"
 #include "dos/environment.h"
@@ -61,6 +63,19 @@ void shellExitHandler() {
     freeStringsResource();
     uint16_t parent = shell.startup.savedParentPsp;
     if (parent != 0) kernel::writeWord(ownPsp(), kernel::PSP_PARENT, parent);
+    // The allocation-failure sweep compares what stays allocated with a run without failures:
+    // more is a leaked block. The caches of the last lookups go first: what they hold depends
+    // on the path taken.
+    if (allocationFailureTesting()) {
+        for (char*& kept : dosLibrary.keptLookups) {
+            heapFree(kept);
+            kept = nullptr;
+        }
+        heapFree(shell.foundProgram);
+        shell.foundProgram = nullptr;
+        std::fprintf(stderr, "kelvash: near heap %s, %zu bytes in use at exit\n",
+                     heapVerify() == 0 ? "sound" : "DAMAGED", heapCapacity() - heapFreeBytes());
+    }
 }
 
 // INT 24h until the resident module is loaded: every critical error fails (AL = 3).
@@ -314,6 +329,9 @@ uint16_t startShell() {
     }
     envClearTrailer(0);
 
+    // Until the options say /P the shell may end: one that cannot even read its command line
+    // (no memory) ends rather than refusing to for ever.
+    shell.mayExit = 1;
     char* tail = takeLongCommandLine();
     if (tail == nullptr) {
         uint16_t tailLength = kernel::readByte(psp, kernel::PSP_COMMAND_TAIL);
@@ -330,7 +348,6 @@ uint16_t startShell() {
         tail[tailLength] = '\0';
     }
 
-    shell.mayExit = 1;
     char* command = readShellCommandLine(tail);
     if (command != nullptr && std::strlen(command) >= COMMAND_BUFFER_SIZE) {
         // Cut short, the command would run as something else; nothing runs, and the shell

@@ -41,6 +41,8 @@ constexpr char CURSOR_RESET[] = "\x1b[0 q\x1b[?25h";
 
 constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
                                  SIGABRT};
+// What each signal did before ours (the default, or a sanitizer's or fuzzer's report).
+struct sigaction previousActions[NSIG];
 
 // The full-screen view's way out: colours, the user's cursor, the normal buffer.
 constexpr char ALTERNATE_SCREEN_LEAVE[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
@@ -56,11 +58,9 @@ void onFatalSignal(int signalNumber) {
     if (fatalSignalHook) fatalSignalHook(signalNumber);
     leaveAlternateScreen();
     leaveRawMode();
-    // Back to the default action and raise again, so the process ends the way it would have.
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, nullptr);
+    // Back to the action from before and raise again, so the process ends the way it would
+    // have.
+    sigaction(signalNumber, &previousActions[signalNumber], nullptr);
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, signalNumber);
@@ -89,7 +89,7 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
-    sigaction(signalNumber, &action, nullptr);
+    sigaction(signalNumber, &action, &previousActions[signalNumber]);
 }
 
 }  // namespace

@@ -55,18 +55,28 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// * and ? over the whole text, letter case aside.
+// * and ? over the whole text, letter case aside. Greedy, going back only to the last '*'
+// seen: time linear in the text for each '*', never exponential in their number.
 bool wildMatch(std::string_view pattern, std::string_view text) {
-    if (pattern.empty()) return text.empty();
-    if (pattern[0] == '*') {
-        for (size_t skip = 0; skip <= text.size(); ++skip)
-            if (wildMatch(pattern.substr(1), text.substr(skip))) return true;
-        return false;
+    constexpr size_t NONE = std::string_view::npos;
+    size_t p = 0, t = 0, star = NONE, starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starText = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || upcase(uint8_t(pattern[p])) == upcase(uint8_t(text[t])))) {
+            ++p;
+            ++t;
+        } else if (star != NONE) {
+            p = star + 1;   // the last '*' takes one more character
+            t = ++starText;
+        } else {
+            return false;
+        }
     }
-    if (text.empty()) return false;
-    if (pattern[0] != '?' && upcase(uint8_t(pattern[0])) != upcase(uint8_t(text[0])))
-        return false;
-    return wildMatch(pattern.substr(1), text.substr(1));
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
 }
 
 // As later DOS versions match: a pattern ending in ".*" also takes names without a dot.

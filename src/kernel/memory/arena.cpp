@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/allocation_failure.h"
 #include "kernel/dos_errors.h"
 #include "kernel/machine.h"
 #include "kernel/memory/dos_data.h"
@@ -85,7 +86,7 @@ uint16_t searchRange(ChainRange range, uint16_t paragraphs, uint16_t fit, Candid
         if (!validHeader(header, block)) return ERROR_ARENA_TRASHED;
         if (block.owner == OWNER_FREE) {
             if (uint16_t error = joinFollowingFree(header, block, range.stop)) return error;
-            largest = std::max(largest, block.size);
+            largest = std::max(largest, uint16_t(block.size));   // a copy: the field is packed
             if (block.size >= paragraphs) {
                 bool take = !chosen.found || fit == STRATEGY_LAST_FIT ||
                             (fit == STRATEGY_BEST_FIT && block.size < chosen.size);
@@ -140,6 +141,10 @@ void storeMcb(uint16_t header, const MemoryControlBlock& block) {
 }
 
 uint16_t allocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
+    if (paragraphs != 0xFFFF && allocationFailureInjected()) {   // (FFFFh asks for the largest)
+        largest = 0;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     uint16_t fit = strategy & 0x03;
     uint16_t upper = upperMemoryLinked() ? uint16_t(strategy & 0xC0) : 0;
     Candidate chosen;
@@ -165,6 +170,10 @@ uint16_t allocateMemory(uint16_t paragraphs, uint16_t& segment, uint16_t& larges
 
 uint16_t allocateProgramMemory(uint16_t need, uint16_t want, uint16_t& segment,
                                uint16_t& paragraphs) {
+    if (allocationFailureInjected()) {
+        paragraphs = 0;
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     uint16_t fit = strategy & 0x03;
     uint16_t upper = upperMemoryLinked() ? uint16_t(strategy & 0xC0) : 0;
     ChainRange parts[2] = {linkedChain(), {}};

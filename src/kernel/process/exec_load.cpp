@@ -124,11 +124,16 @@ uint16_t loadExeImage(const ProgramFile& file, const ExeHeader& header, uint16_t
     if (linearAddress(segment, 0) + imageSize > MEMORY_SIZE) return ERROR_NOT_ENOUGH_MEMORY;
     if (imageSize && !readAt(file, hostAddress(segment, 0), imageSize, headerBytes))
         return ERROR_BAD_FORMAT;
+    uint32_t imageStart = linearAddress(segment, 0);
     for (uint16_t i = 0; i < header.relocations; ++i) {
         uint16_t fixup[2];
         if (!readAt(file, fixup, sizeof fixup, header.relocationTable + i * 4u))
             return ERROR_BAD_FORMAT;
         uint16_t target = uint16_t(segment + fixup[1]);
+        // A fix-up outside the image has nothing of the program's to fix: applied, it would
+        // damage whatever lies there (the memory chain, the program's own PSP).
+        uint32_t at = linearAddress(target, fixup[0]);
+        if (at < imageStart || at + 2 > imageStart + imageSize) continue;
         writeWord(target, fixup[0], uint16_t(readWord(target, fixup[0]) + relocation));
     }
     invalidateCode(linearAddress(segment, 0), linearAddress(segment, 0) + imageSize + 16);

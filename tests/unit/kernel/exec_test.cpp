@@ -234,6 +234,35 @@ TEST_F(ExecTest, LoadErrorsLeaveNothingBehind) {
     }
 }
 
+// A fix-up is applied only inside the load image: one aimed at the block's memory control
+// block (just below the PSP) would break the memory chain.
+TEST_F(ExecTest, RelocationsOutsideTheImageAreSkipped) {
+    std::string header(32, '\0');
+    auto put = [&](size_t at, uint16_t value) {
+        header[at] = char(value & 0xFF);
+        header[at + 1] = char(value >> 8);
+    };
+    put(0x00, 0x5A4D);
+    put(0x02, 32 + 16);   // bytes in the last (only) page
+    put(0x04, 1);         // pages
+    put(0x06, 2);         // relocations
+    put(0x08, 2);         // header paragraphs
+    put(0x0C, 0xFFFF);    // maximum allocation
+    put(0x10, 0x100);     // SP
+    put(0x18, 0x1C);      // the (offset, segment) pairs: the first in the header's last bytes,
+    put(0x1C, 0x0004);    // the image's word at offset 4,
+    // the second in the image's first bytes: offset 0 of segment -11h, the memory control
+    // block one paragraph below the 10h-paragraph PSP.
+    std::string image = std::string("\x00\x00\xEF\xFF\x34\x12", 6) + std::string(10, '\x90');
+    std::ofstream(c + "/reloc.exe", std::ios::binary) << header << image;
+
+    ExecParameters parameters;
+    FarPointer entry, stack;
+    ASSERT_EQ(loadProgram("C:\\RELOC.EXE", parameters, entry, stack), DOS_OK);
+    EXPECT_EQ(checkArena(), DOS_OK);
+    EXPECT_EQ(readWord(entry.segment, 4), uint16_t(0x1234 + entry.segment));
+}
+
 TEST_F(ExecTest, NoRoomForTheProgramIsError8) {
     uint16_t hog = 0, largest = 0;
     allocateMemory(0xFFFF, hog, largest);
