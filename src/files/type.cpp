@@ -1,5 +1,7 @@
 // TYPE: writes text files (or devices) to standard output a piece at a time, up to the first
 // Ctrl-Z of each.
+#include <cstdint>
+
 #include "dos/device_handles.h"
 #include "dos/dos_call.h"
 #include "dos/stream.h"
@@ -16,7 +18,8 @@ constexpr uint8_t CTRL_Z = 0x1A;
 
 // Copies the file to standard output a piece at a time as text: up to the first Ctrl-Z, with a
 // LF that has no CR before it written as CR LF (a text stream's read and write would do the
-// same). A pending Ctrl-Break is looked at once a piece.
+// same). A pending Ctrl-Break is looked at once a piece. A file is copied as long as it was
+// when TYPE opened it, so that `TYPE F >> F` ends instead of growing F until the disk is full.
 uint16_t typeFile(char* name) {
     Stream* file = openStreamByName(name, "rt");
     if (!file) {
@@ -24,6 +27,12 @@ uint16_t typeFile(char* name) {
         return 2;
     }
     streamFlush(standardOutput);
+    uint32_t left = UINT32_MAX;
+    if (!isDeviceHandle(file->handle)) {
+        uint32_t end = 0, start = 0;
+        if (dosSeek(file->handle, 2, 0, end) == 0 && dosSeek(file->handle, 0, 0, start) == 0)
+            left = end;
+    }
     uint8_t in[TYPE_PIECE], out[2 * TYPE_PIECE];
     bool afterCr = false;
     for (;;) {
@@ -32,7 +41,9 @@ uint16_t typeFile(char* name) {
             return 3;
         }
         uint16_t got = 0;
-        if (dosRead(file->handle, in, TYPE_PIECE, got) != 0 || got == 0) break;
+        uint16_t want = left < TYPE_PIECE ? uint16_t(left) : TYPE_PIECE;
+        if (want == 0 || dosRead(file->handle, in, want, got) != 0 || got == 0) break;
+        left -= got;
         uint16_t used = 0;
         bool ended = false;
         for (uint16_t i = 0; i < got; ++i) {

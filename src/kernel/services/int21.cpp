@@ -108,7 +108,10 @@ void countryInformation(Registers& r) {
         setCarry(r, false);
         return;
     }
-    getCountryBlock(hostAddress(r.ds, r.dx));
+    // The 34 bytes go only as far as the address space reaches.
+    uint8_t block[sizeof(CountryBlock)];
+    getCountryBlock(block);
+    std::memcpy(hostAddress(r.ds, r.dx), block, countInMemory(r.ds, r.dx, sizeof block));
     r.ax = r.bx = currentCountry();
     setCarry(r, false);
 }
