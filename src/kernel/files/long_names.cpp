@@ -179,9 +179,9 @@ uint16_t shortPathName(const char* path, std::string& result) {
     return walkPath(path, result, [](const DirectoryEntry& entry) { return shortText(entry.shortName); });
 }
 
-uint16_t longFindFirst(const char* spec, uint8_t allowed, uint8_t required, uint16_t& handle,
+uint16_t longFindFirst(const char* path, uint8_t allowed, uint8_t required, uint16_t& handle,
                        LongFound& found) {
-    std::string text = spec;
+    std::string text = path;
     size_t split = text.find_last_of("\\/");
     std::string directoryText, pattern;
     if (split != std::string::npos) {

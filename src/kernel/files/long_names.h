@@ -26,10 +26,10 @@ struct LongFound {
     std::string shortName;    // the alias, or "" when the long name is the 8.3 name itself
 };
 
-// A search over one directory for `spec` (long names and the wildcards * and ? as later DOS
+// A search over one directory for `path` (long names and the wildcards * and ? as later DOS
 // versions match them, against the long name or the alias). Entries whose hidden, system or
 // directory bits are not in `allowed`, or lack a bit of `required`, are passed over.
-uint16_t longFindFirst(const char* spec, uint8_t allowed, uint8_t required, uint16_t& handle,
+uint16_t longFindFirst(const char* path, uint8_t allowed, uint8_t required, uint16_t& handle,
                        LongFound& found);
 uint16_t longFindNext(uint16_t handle, LongFound& found);
 uint16_t longFindClose(uint16_t handle);

@@ -1,6 +1,6 @@
 // The XMS driver. Extended-memory blocks are kept in a handle table in the kernel (programs see
 // only the handle numbers) and placed first-fit in KB units above the HMA. Errors are the
-// driver's own codes in BL with AX = 0, as the XMS specification gives them.
+// driver's own codes in BL with AX = 0, as XMS 3.0 defines them.
 #include "kernel/memory/xms.h"
 
 #include <cstring>
@@ -15,7 +15,7 @@ namespace kernel {
 
 namespace {
 
-// Error codes of the XMS specification.
+// The XMS 3.0 error codes.
 constexpr uint8_t XMS_NOT_IMPLEMENTED = 0x80;
 constexpr uint8_t XMS_HMA_IN_USE = 0x91;
 constexpr uint8_t XMS_HMA_NOT_ALLOCATED = 0x93;

@@ -80,14 +80,14 @@ void putFound(const Registers& r, const LongFound& found) {
 }
 
 // 7141h with SI = 1: every file the pattern matches (directories are left alone).
-uint16_t deleteMatching(const char* spec, uint8_t allowed, uint8_t required) {
-    std::string directory = spec;
+uint16_t deleteMatching(const char* pattern, uint8_t allowed, uint8_t required) {
+    std::string directory = pattern;
     size_t split = directory.find_last_of("\\/:");
     directory = split == std::string::npos ? "" : directory.substr(0, split + 1);
     std::vector<std::string> names;
     uint16_t handle = 0;
     LongFound found;
-    uint16_t error = longFindFirst(spec, allowed, required, handle, found);
+    uint16_t error = longFindFirst(pattern, allowed, required, handle, found);
     if (error) return error == ERROR_NO_MORE_FILES ? uint16_t(ERROR_FILE_NOT_FOUND) : error;
     do {
         if (!(found.info.attributes & ATTRIBUTE_DIRECTORY)) names.push_back(directory + found.longName);

@@ -15,11 +15,11 @@ namespace {
 
 using LongFind = KernelMachineTest;
 
-std::set<std::string> namesFound(const std::string& spec) {
+std::set<std::string> namesFound(const std::string& pattern) {
     std::set<std::string> names;
     uint16_t handle = 0;
     LongFound found;
-    if (longFindFirst(spec.c_str(), 0, 0, handle, found) != DOS_OK) return names;
+    if (longFindFirst(pattern.c_str(), 0, 0, handle, found) != DOS_OK) return names;
     do names.insert(found.longName);
     while (longFindNext(handle, found) == DOS_OK);
     longFindClose(handle);
@@ -33,7 +33,7 @@ TEST_F(LongFind, WildcardsMatchTheLongNameOrTheAlias) {
     using Names = std::set<std::string>;
     const std::string longName = "This is a long host name.txt";
     struct Case {
-        std::string spec;
+        std::string pattern;
         Names names;
     } cases[] = {
         {"C:\\*long*", {longName}},
@@ -46,7 +46,7 @@ TEST_F(LongFind, WildcardsMatchTheLongNameOrTheAlias) {
         {"C:\\" + std::string(40, '*') + "q", {}},   // each '*' tried at every place: never ends
         {"C:\\" + std::string(40, '*') + "txt", {longName, "abc.txt"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(namesFound(c.spec), c.names) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(namesFound(c.pattern), c.names) << c.pattern;
 }
 
 }  // namespace
