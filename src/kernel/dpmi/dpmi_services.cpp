@@ -275,26 +275,12 @@ void vectorService(Call& call, uint8_t function) {
 // 0300h-0302h: the real-mode call structure at ES:(E)DI.
 void realModeService(Call& call, uint8_t function) {
     ProtectedRegisters& r = call.r;
-    uint8_t* s = clientBytes(call.client, r.es, r.edi, 0x32);
-    if (!s) return fail(call, INVALID_VALUE);
-    auto d32 = [&](int at) { uint32_t v; std::memcpy(&v, s + at, 4); return v; };
-    auto d16 = [&](int at) { uint16_t v; std::memcpy(&v, s + at, 2); return v; };
-    Registers rm;
-    uint32_t wide[4] = {d32(0x1C), d32(0x10), d32(0x18), d32(0x14)};   // EAX, EBX, ECX, EDX
-    rm.di = word(d32(0x00));
-    rm.si = word(d32(0x04));
-    rm.bp = word(d32(0x08));
-    rm.bx = word(wide[1]);
-    rm.dx = word(wide[3]);
-    rm.cx = word(wide[2]);
-    rm.ax = word(wide[0]);
-    rm.flags = d16(0x20);
-    rm.es = d16(0x22);
-    rm.ds = d16(0x24);
-    rm.ip = d16(0x2A);
-    rm.cs = d16(0x2C);
-    rm.sp = d16(0x2E);
-    rm.ss = d16(0x30);
+    uint8_t* bytes = clientBytes(call.client, r.es, r.edi, sizeof(RealModeCallStructure));
+    if (!bytes) return fail(call, INVALID_VALUE);
+    RealModeCallStructure structure;
+    std::memcpy(&structure, bytes, sizeof structure);
+    uint32_t wide[4];
+    Registers rm = callStructureRegisters(structure, wide);
     uint16_t words = word(r.ecx);
     bool bigStack = segmentIsBig(r.ss);
     const uint8_t* stack = clientBytes(call.client, r.ss, bigStack ? r.esp : (r.esp & 0xFFFF),
@@ -306,25 +292,10 @@ void realModeService(Call& call, uint8_t function) {
     if (!callRealMode(call.client, rm, wide, kind, uint8_t(r.ebx), {rm.cs, rm.ip}, stack, words))
         return;
     // The structure comes back with the real-mode registers (the high halves as they were).
-    s = clientBytes(call.client, r.es, r.edi, 0x32);
-    if (!s) return;
-    auto put32 = [&](int at, uint16_t value) {
-        uint32_t v;
-        std::memcpy(&v, s + at, 4);
-        v = (v & 0xFFFF0000) | value;
-        std::memcpy(s + at, &v, 4);
-    };
-    auto put16 = [&](int at, uint16_t value) { std::memcpy(s + at, &value, 2); };
-    put32(0x00, rm.di);
-    put32(0x04, rm.si);
-    put32(0x08, rm.bp);
-    put32(0x10, rm.bx);
-    put32(0x14, rm.dx);
-    put32(0x18, rm.cx);
-    put32(0x1C, rm.ax);
-    put16(0x20, rm.flags);
-    put16(0x22, rm.es);
-    put16(0x24, rm.ds);
+    bytes = clientBytes(call.client, r.es, r.edi, sizeof(RealModeCallStructure));
+    if (!bytes) return;
+    storeCallStructure(structure, rm, nullptr, false);
+    std::memcpy(bytes, &structure, sizeof structure);
 }
 
 // 0500h-0503h: linear memory from the extended-memory pool, in whole pages.

@@ -449,6 +449,55 @@ uint8_t* clientBytes(const DpmiClient& client, uint16_t selector, uint32_t offse
     return linearBytes(segmentBase(selector) + offset, length);
 }
 
+Registers callStructureRegisters(const RealModeCallStructure& s, uint32_t wide[4]) {
+    wide[0] = s.eax;
+    wide[1] = s.ebx;
+    wide[2] = s.ecx;
+    wide[3] = s.edx;
+    Registers r;
+    r.ax = uint16_t(s.eax);
+    r.bx = uint16_t(s.ebx);
+    r.cx = uint16_t(s.ecx);
+    r.dx = uint16_t(s.edx);
+    r.si = uint16_t(s.esi);
+    r.di = uint16_t(s.edi);
+    r.bp = uint16_t(s.ebp);
+    r.flags = s.flags;
+    r.es = s.es;
+    r.ds = s.ds;
+    r.ip = s.ip;
+    r.cs = s.cs;
+    r.sp = s.sp;
+    r.ss = s.ss;
+    return r;
+}
+
+void storeCallStructure(RealModeCallStructure& s, const Registers& r, const uint32_t* wide,
+                        bool codeAndStack) {
+    auto low = [](uint32_t field, uint16_t value) { return (field & 0xFFFF0000) | value; };
+    if (wide) {
+        s = RealModeCallStructure{r.di, r.si, r.bp, 0, wide[1], wide[3], wide[2], wide[0],
+                                  0, 0, 0, 0, 0, 0, 0, 0, 0};
+    } else {
+        s.edi = low(s.edi, r.di);
+        s.esi = low(s.esi, r.si);
+        s.ebp = low(s.ebp, r.bp);
+        s.ebx = low(s.ebx, r.bx);
+        s.edx = low(s.edx, r.dx);
+        s.ecx = low(s.ecx, r.cx);
+        s.eax = low(s.eax, r.ax);
+    }
+    s.flags = r.flags;
+    s.es = r.es;
+    s.ds = r.ds;
+    if (codeAndStack) {
+        s.ip = r.ip;
+        s.cs = r.cs;
+        s.sp = r.sp;
+        s.ss = r.ss;
+    }
+}
+
 Registers realModeRegisters(const ProtectedRegisters& p) {
     Registers r;
     r.ax = uint16_t(p.eax);
@@ -620,15 +669,15 @@ void runCallback(int index, Registers& r) {
         setCarry(r, true);
         return;
     }
-    uint8_t* s = clientBytes(*client, callback.structure.selector, callback.structure.offset, 0x32);
-    if (!s) return;
+    uint8_t* bytes = clientBytes(*client, callback.structure.selector, callback.structure.offset,
+                                 sizeof(RealModeCallStructure));
+    if (!bytes) return;
     // The real-mode registers into the structure.
-    const uint32_t wide[8] = {r.di, r.si, r.bp, 0, readCpuRegister32(Register32::Ebx),
-                              readCpuRegister32(Register32::Edx), readCpuRegister32(Register32::Ecx),
-                              readCpuRegister32(Register32::Eax)};
-    std::memcpy(s, wide, sizeof wide);
-    const uint16_t words[9] = {r.flags, r.es, r.ds, 0, 0, r.ip, r.cs, r.sp, r.ss};
-    std::memcpy(s + 0x20, words, sizeof words);
+    RealModeCallStructure structure;
+    const uint32_t wide[4] = {readCpuRegister32(Register32::Eax), readCpuRegister32(Register32::Ebx),
+                              readCpuRegister32(Register32::Ecx), readCpuRegister32(Register32::Edx)};
+    storeCallStructure(structure, r, wide, true);
+    std::memcpy(bytes, &structure, sizeof structure);
     Descriptor stack;
     readDescriptor(callback.stackSelector, stack);
     setDescriptorBase(stack, linearAddress(r.ss, 0));
@@ -666,31 +715,14 @@ void runCallback(int index, Registers& r) {
     }
     restoreCpuState(realMode);
     // The real-mode side goes on as the structure now says.
-    s = clientBytes(*client, callback.structure.selector, callback.structure.offset, 0x32);
-    uint32_t back[8];
-    uint16_t backWords[9];
-    std::memcpy(back, s, sizeof back);
-    std::memcpy(backWords, s + 0x20, sizeof backWords);
-    Registers next;
-    next.di = uint16_t(back[0]);
-    next.si = uint16_t(back[1]);
-    next.bp = uint16_t(back[2]);
-    next.bx = uint16_t(back[4]);
-    next.dx = uint16_t(back[5]);
-    next.cx = uint16_t(back[6]);
-    next.ax = uint16_t(back[7]);
-    next.flags = backWords[0];
-    next.es = backWords[1];
-    next.ds = backWords[2];
-    next.ip = backWords[5];
-    next.cs = backWords[6];
-    next.sp = backWords[7];
-    next.ss = backWords[8];
-    writeCpuRegisters(next);
-    writeCpuRegister32(Register32::Eax, back[7]);
-    writeCpuRegister32(Register32::Ebx, back[4]);
-    writeCpuRegister32(Register32::Ecx, back[6]);
-    writeCpuRegister32(Register32::Edx, back[5]);
+    bytes = clientBytes(*client, callback.structure.selector, callback.structure.offset,
+                        sizeof(RealModeCallStructure));
+    if (!bytes) return;
+    std::memcpy(&structure, bytes, sizeof structure);
+    uint32_t back[4];
+    writeCpuRegisters(callStructureRegisters(structure, back));
+    const Register32 ids[4] = {Register32::Eax, Register32::Ebx, Register32::Ecx, Register32::Edx};
+    for (int i = 0; i < 4; ++i) writeCpuRegister32(ids[i], back[i]);
     keepCpuRegisters();
 }
 

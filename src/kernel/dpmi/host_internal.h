@@ -93,6 +93,22 @@ uint32_t stateSaveOffset();
 // INT 31h on the registers of the INT (dpmi_services.cpp).
 void serveDpmi(DpmiClient& client, ProtectedRegisters& registers);
 
+// The real-mode call structure of 0300h-0302h and of real-mode callbacks, as clients lay it out.
+struct RealModeCallStructure {
+    uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+    uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+} __attribute__((packed));
+static_assert(sizeof(RealModeCallStructure) == 0x32);
+
+// Its registers as the real-mode side gets them: the 16-bit ones, and EAX, EBX, ECX, EDX whole
+// in `wide` (callRealMode's order).
+Registers callStructureRegisters(const RealModeCallStructure& structure, uint32_t wide[4]);
+// The real-mode side's registers back into it: with `wide`, every general register whole (the
+// others zero-extended, FS and GS 0), without it only their low halves; the flags, ES and DS;
+// CS:IP and SS:SP too with `codeAndStack`.
+void storeCallStructure(RealModeCallStructure& structure, const Registers& registers,
+                        const uint32_t* wide, bool codeAndStack);
+
 // Registers of the real-mode side from a client's, and the results back (low halves).
 Registers realModeRegisters(const ProtectedRegisters& registers);
 void mergeRealModeResults(ProtectedRegisters& registers, const Registers& results);
