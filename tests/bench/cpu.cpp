@@ -77,7 +77,8 @@ struct Workload {
     double bytesPerRound;   // moved by string instructions, 0: not a string workload
 };
 
-// The CPUBENCH.COM workloads; "a" comes first, the others are measured against it.
+// The CPUBENCH.COM workloads; "a" comes first, the others are measured against it. Rounds are
+// chosen so that a workload runs well past its first 100 ms, while the timer watch is on.
 const Workload workloads[] = {
     {"register-only loop", 'a', 3000, 65536.0 * 4, 0},
     {"CRC-32 with a table", 'b', 600, 65536.0 * 9, 0},
@@ -86,7 +87,7 @@ const Workload workloads[] = {
     {"add to a variable in another segment", 'e', 1000, 65536.0 * 3, 0},
     {"add to a variable next to the code", 'f', 1000, 65536.0 * 3, 0},
     {"string mix MOVS/STOS/CMPS/SCAS", 'g', 400, 65536.0 * 8, 0},
-    {"16-byte REP MOVSB", 'h', 2000, 1000.0 * 21, 1000.0 * 16},
+    {"16-byte REP MOVSB", 'h', 20000, 1000.0 * 21, 1000.0 * 16},
     {"REP STOSB of 32 KB", 'i', 30000, 32768.0 + 4, 32768.0},
     {"self-modifying code (patch, then run)", 'j', 2000, 1000.0 * 10, 0},
     {"INT 21h 2Ch round trip", 'k', 60000, 4, 0},
