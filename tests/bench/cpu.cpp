@@ -77,8 +77,7 @@ struct Workload {
     double bytesPerRound;   // moved by string instructions, 0: not a string workload
 };
 
-// The CPUBENCH.COM workloads; "a" comes first, the others are measured against it. Rounds are
-// chosen so that a workload runs well past its first 100 ms, while the timer watch is on.
+// The CPUBENCH.COM workloads; "a" comes first, the others are measured against it.
 const Workload workloads[] = {
     {"register-only loop", 'a', 3000, 65536.0 * 4, 0},
     {"CRC-32 with a table", 'b', 600, 65536.0 * 9, 0},
@@ -87,6 +86,7 @@ const Workload workloads[] = {
     {"add to a variable in another segment", 'e', 1000, 65536.0 * 3, 0},
     {"add to a variable next to the code", 'f', 1000, 65536.0 * 3, 0},
     {"string mix MOVS/STOS/CMPS/SCAS", 'g', 400, 65536.0 * 8, 0},
+    // Runs well past a program's first 100 ms, when the timer watch slows every block.
     {"16-byte REP MOVSB", 'h', 20000, 1000.0 * 21, 1000.0 * 16},
     {"REP STOSB of 32 KB", 'i', 30000, 32768.0 + 4, 32768.0},
     {"self-modifying code (patch, then run)", 'j', 2000, 1000.0 * 10, 0},
