@@ -1,7 +1,8 @@
 #!/bin/bash
 # SIGTERM, SIGHUP and SIGKILL of kelvash while a secondary shell runs a looping program: the
 # forked shell and its program end with it. SIGTERM and SIGHUP while a pipe runs: its temporary
-# files are removed. Signals at random points of a batch file of pipes leave none either.
+# files are removed. Signals at random points of a batch file of pipes leave none either, and
+# SIGINT there ends the batch file. KELVASH_SIGNAL_ROUNDS repeats that last part.
 # Arguments: the kelvash binary and the build directory holding programs/SPIN.COM.
 set -u
 kelvash=${1:?kelvash binary}
@@ -70,21 +71,52 @@ for signal in TERM HUP; do
     rm -f "$work"/cmd*
 done
 
+# The handler for SIGINT is in place (before it, a background job's inherited "ignore" rules).
+catching_interrupts() {
+    local line
+    while read -r line; do
+        [[ $line == SigCgt:* ]] && (( 0x${line#SigCgt:*[[:space:]]} & 2 )) && return 0
+    done <"/proc/$1/status"
+    return 1
+} 2>/dev/null
+# Copies of kelvash still running in the work folder (a forked shell that outlived it).
+kelvash_left() {
+    local pid
+    for pid in $(pgrep -x kelvash); do
+        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$work" ] && return 0
+    done
+    return 1
+}
+
 # At random points of a batch file that runs pipes over and over: SIGTERM and SIGHUP end the
-# shell and leave no pipe file.
+# shell, SIGINT ends the batch file (the terminate-batch question, which has no keys to read,
+# counts as All) with exit code 130. None leaves a pipe file or a process behind.
+question=$'Control-Break pressed.\r\nTerminate batch file \'C:\\LOOP.BAT\' (Yes/No/All) ? \r\n'
 printf ':AGAIN\r\nECHO x | SORT | FIND "x" > NUL\r\nGOTO AGAIN\r\n' > "$work/LOOP.BAT"
-for signal in TERM HUP TERM HUP; do
-    "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>&1 &
-    shell=$!
-    sleep "0.$((RANDOM % 5))$((RANDOM % 10))"
-    kill -"$signal" "$shell"
-    if ! wait_until not_alive "$shell"; then
-        fail "SIG$signal: the shell did not end"
-        kill -KILL "$shell" 2>/dev/null
-    fi
-    wait "$shell" 2>/dev/null
-    pipe_file_there && fail "SIG$signal in a batch file: pipe files are left: $(ls "$work")"
-    rm -f "$work"/cmd*
+rounds=${KELVASH_SIGNAL_ROUNDS:-1}
+for round in $(seq "$rounds"); do
+    for signal in TERM HUP INT TERM HUP INT INT; do
+        "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>"$work/err" &
+        shell=$!
+        wait_until catching_interrupts "$shell"
+        delay=$((RANDOM % 40))
+        [ "$delay" -gt 0 ] && sleep "0.$(printf %02d "$delay")"
+        kill -"$signal" "$shell"
+        if ! wait_until not_alive "$shell"; then
+            fail "SIG$signal after 0.$(printf %02d "$delay") s: the shell did not end"
+            kill -KILL "$shell" 2>/dev/null
+        fi
+        wait "$shell" 2>/dev/null
+        status=$?
+        if [ "$signal" = INT ]; then
+            [ "$status" = 130 ] || fail "SIGINT in a batch file: exit code $status, not 130"
+            cmp -s "$work/err" <(printf '%s' "$question") ||
+                fail "SIGINT in a batch file: standard error was: $(cat -A "$work/err")"
+        fi
+        pipe_file_there && fail "SIG$signal in a batch file: pipe files are left: $(ls "$work")"
+        kelvash_left && fail "SIG$signal in a batch file: a copy of kelvash is left"
+        rm -f "$work"/cmd*
+    done
 done
 
 if [ "$failures" -gt 0 ]; then
