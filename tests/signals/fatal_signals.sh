@@ -2,7 +2,8 @@
 # SIGTERM, SIGHUP and SIGKILL of kelvash while a secondary shell runs a looping program: the
 # forked shell and its program end with it. SIGTERM and SIGHUP while a pipe runs: its temporary
 # files are removed. Signals at random points of a batch file of pipes leave none either, and
-# SIGINT there ends the batch file. KELVASH_SIGNAL_ROUNDS repeats that last part.
+# SIGINT there ends the batch file. Output queued for the host is written before the end.
+# KELVASH_SIGNAL_ROUNDS repeats the random part.
 # Arguments: the kelvash binary and the build directory holding programs/SPIN.COM.
 set -u
 kelvash=${1:?kelvash binary}
@@ -87,6 +88,27 @@ kelvash_left() {
     done
     return 1
 }
+
+# Output still queued for the host when the signal comes is written before the end: the batch
+# file's ECHO waits in the console's buffer while the loop after it runs.
+printf '@ECHO OFF\r\nECHO before\r\nREM > MARK\r\n:LOOP\r\nGOTO LOOP\r\n' > "$work/QUEUED.BAT"
+marked() { [ -e "$work/mark" ]; }
+for signal in TERM HUP INT; do
+    rm -f "$work/mark"
+    "$kelvash" /C QUEUED.BAT </dev/null >"$work/out" 2>/dev/null &
+    shell=$!
+    if ! wait_until marked; then
+        fail "SIG$signal: the batch file did not reach its loop"
+    else
+        kill -"$signal" "$shell"
+    fi
+    wait_until not_alive "$shell" || kill -KILL "$shell" 2>/dev/null
+    wait "$shell" 2>/dev/null
+    expected=$'\r\nbefore\r\n'
+    [ "$signal" = INT ] && expected+=$'^C\r\n'
+    cmp -s "$work/out" <(printf '%s' "$expected") ||
+        fail "SIG$signal: the queued output was not written: $(cat -A "$work/out")"
+done
 
 # At random points of a batch file that runs pipes over and over: SIGTERM and SIGHUP end the
 # shell, SIGINT ends the batch file (the terminate-batch question, which has no keys to read,

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "kernel/console/console_output.h"
+
 namespace kernel {
 
 std::atomic<sig_atomic_t> hostBreaks = 0;
@@ -56,6 +58,7 @@ void leaveAlternateScreen() {
 
 void onFatalSignal(int signalNumber) {
     if (fatalSignalHook) fatalSignalHook(signalNumber);
+    writeQueuedOutputFromSignal();
     leaveAlternateScreen();
     leaveRawMode();
     // Back to the action from before and raise again, so the process ends the way it would
