@@ -10,6 +10,7 @@
 
 #include "kernel/console/terminal.h"
 #include "kernel/files/files.h"
+#include "shell/leftover_watch.h"
 
 namespace {
 
@@ -25,8 +26,11 @@ volatile pid_t runningChild = 0;
 
 void onFatalSignal(int signalNumber) {
     if (runningChild > 0) kill(runningChild, signalNumber == SIGKILL ? SIGTERM : signalNumber);
-    for (TemporaryFile& file : files)
-        if (file.used) unlink(file.hostPath);
+    for (TemporaryFile& file : files) {
+        if (!file.used) continue;
+        unwatchTemporaryFile(file.hostPath);
+        unlink(file.hostPath);
+    }
 }
 
 }  // namespace
@@ -36,7 +40,9 @@ void installSignalCleanup() { kernel::setFatalSignalHook(onFatalSignal); }
 void rememberTemporaryFile(const char* dosName) {
     for (TemporaryFile& file : files) {
         if (file.used) continue;
-        if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) == 0) file.used = 1;
+        if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) != 0) return;
+        file.used = 1;
+        watchTemporaryFile(file.hostPath);
         return;
     }
 }
@@ -44,8 +50,11 @@ void rememberTemporaryFile(const char* dosName) {
 void forgetTemporaryFile(const char* dosName) {
     char hostPath[HOST_PATH_SIZE];
     if (kernel::hostPathOf(dosName, hostPath, HOST_PATH_SIZE) != 0) return;
-    for (TemporaryFile& file : files)
-        if (file.used && std::strcmp(file.hostPath, hostPath) == 0) file.used = 0;
+    for (TemporaryFile& file : files) {
+        if (!file.used || std::strcmp(file.hostPath, hostPath) != 0) continue;
+        unwatchTemporaryFile(file.hostPath);
+        file.used = 0;
+    }
 }
 
 sigset_t fatalSignalSet() {

@@ -1,5 +1,6 @@
 // What a fatal signal (SIGTERM, SIGHUP, SIGKILL of the parent, a crash) must not leave behind:
 // the temporary files of the line running, and a secondary shell's process and its program.
+// What not even the handlers see (SIGKILL) the leftover watcher cleans after.
 #pragma once
 
 #include <sys/types.h>

@@ -1,9 +1,9 @@
 #!/bin/bash
 # SIGTERM, SIGHUP and SIGKILL of kelvash while a secondary shell runs a looping program: the
-# forked shell and its program end with it. SIGTERM and SIGHUP while a pipe runs: its temporary
-# files are removed. Signals at random points of a batch file of pipes leave none either, and
-# SIGINT there ends the batch file. Output queued for the host is written before the end.
-# KELVASH_SIGNAL_ROUNDS repeats the random part.
+# forked shell and its program end with it. SIGTERM, SIGHUP and SIGKILL while a pipe runs: its
+# temporary files are removed. Output queued for the host is written before the end. Signals
+# at random points of a batch file of pipes leave no file either, and SIGINT there ends the
+# batch file. KELVASH_SIGNAL_ROUNDS repeats the random part.
 # Arguments: the kelvash binary and the build directory holding programs/SPIN.COM.
 set -u
 kelvash=${1:?kelvash binary}
@@ -58,7 +58,14 @@ for signal in TERM HUP KILL; do
     fi
 done
 
-for signal in TERM HUP; do
+no_pipe_file() { ! pipe_file_there; }
+# The files must be gone when the shell is: its own handlers remove them, and after SIGKILL
+# the leftover watcher does (soon after; it sees the end as every writer of its socket ends).
+pipe_files_removed() {
+    if [ "$1" = KILL ]; then wait_until no_pipe_file; else no_pipe_file; fi
+}
+
+for signal in TERM HUP KILL; do
     "$kelvash" /C "SPIN | SORT" </dev/null >"$work/out" 2>&1 &
     shell=$!
     if ! wait_until pipe_running; then
@@ -68,7 +75,7 @@ for signal in TERM HUP; do
     fi
     kill -"$signal" "$shell"
     wait "$shell" 2>/dev/null
-    pipe_file_there && fail "SIG$signal: the pipe's temporary files are left: $(ls "$work")"
+    pipe_files_removed "$signal" || fail "SIG$signal: the pipe's temporary files are left: $(ls "$work")"
     rm -f "$work"/cmd*
 done
 
@@ -117,7 +124,7 @@ question=$'Control-Break pressed.\r\nTerminate batch file \'C:\\LOOP.BAT\' (Yes/
 printf ':AGAIN\r\nECHO x | SORT | FIND "x" > NUL\r\nGOTO AGAIN\r\n' > "$work/LOOP.BAT"
 rounds=${KELVASH_SIGNAL_ROUNDS:-1}
 for round in $(seq "$rounds"); do
-    for signal in TERM HUP INT TERM HUP INT INT; do
+    for signal in TERM HUP INT KILL TERM HUP INT INT KILL; do
         "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>"$work/err" &
         shell=$!
         wait_until catching_interrupts "$shell"
@@ -135,7 +142,8 @@ for round in $(seq "$rounds"); do
             cmp -s "$work/err" <(printf '%s' "$question") ||
                 fail "SIGINT in a batch file: standard error was: $(cat -A "$work/err")"
         fi
-        pipe_file_there && fail "SIG$signal in a batch file: pipe files are left: $(ls "$work")"
+        pipe_files_removed "$signal" ||
+            fail "SIG$signal in a batch file: pipe files are left: $(ls "$work")"
         kelvash_left && fail "SIG$signal in a batch file: a copy of kelvash is left"
         rm -f "$work"/cmd*
     done
