@@ -54,8 +54,8 @@ struct Work {
 void dropStandIn(const Work& work) {
     if (!work.temporaryName) return;
     holdFatalSignals();
-    forgetTemporaryFile(work.temporaryName);
     dosDelete(work.temporaryName);
+    forgetTemporaryFile(work.temporaryName);
     releaseFatalSignals();
 }
 
@@ -147,9 +147,9 @@ CopyGo carryOverOld(Work& work, Stream* destination) {
 bool putInPlace(Work& work) {
     if (!work.temporaryName) return true;
     holdFatalSignals();
-    forgetTemporaryFile(work.temporaryName);
     bool replaced = kernel::replaceFile(work.temporaryName, work.destinationName) == 0;
     if (!replaced) dosDelete(work.temporaryName);
+    forgetTemporaryFile(work.temporaryName);
     releaseFatalSignals();
     return replaced;
 }

@@ -152,8 +152,12 @@ int runLeftoverWatch() {
     return 0;
 }
 
+void startLeftoverWatch() {
+    if (watcherSocket < 0 && !watcherTried) startWatcher();
+}
+
 void watchTemporaryFile(const char* hostPath) {
-    if (watcherSocket < 0 && (watcherTried || !startWatcher())) return;
+    if (watcherSocket < 0) return;
     struct stat file;
     if (stat(hostPath, &file) != 0) return;
     Record record;

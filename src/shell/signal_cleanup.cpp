@@ -16,9 +16,13 @@ namespace {
 
 constexpr int FILE_SLOTS = 4;            // a pipe's two files, COPY's stand-in, one spare
 constexpr uint32_t HOST_PATH_SIZE = 4096;
+constexpr size_t DOS_NAME_SIZE = 260;
 
+// Found again by the DOS name it was made with: once the file is gone its host path may no
+// longer be worked out.
 struct TemporaryFile {
     volatile sig_atomic_t used = 0;
+    char dosName[DOS_NAME_SIZE];
     char hostPath[HOST_PATH_SIZE];
 };
 TemporaryFile files[FILE_SLOTS];
@@ -37,10 +41,14 @@ void onFatalSignal(int signalNumber) {
 
 void installSignalCleanup() { kernel::setFatalSignalHook(onFatalSignal); }
 
+void prepareTemporaryFiles() { startLeftoverWatch(); }
+
 void rememberTemporaryFile(const char* dosName) {
+    if (std::strlen(dosName) >= DOS_NAME_SIZE) return;
     for (TemporaryFile& file : files) {
         if (file.used) continue;
         if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) != 0) return;
+        std::strcpy(file.dosName, dosName);
         file.used = 1;
         watchTemporaryFile(file.hostPath);
         return;
@@ -48,10 +56,8 @@ void rememberTemporaryFile(const char* dosName) {
 }
 
 void forgetTemporaryFile(const char* dosName) {
-    char hostPath[HOST_PATH_SIZE];
-    if (kernel::hostPathOf(dosName, hostPath, HOST_PATH_SIZE) != 0) return;
     for (TemporaryFile& file : files) {
-        if (!file.used || std::strcmp(file.hostPath, hostPath) != 0) continue;
+        if (!file.used || std::strcmp(file.dosName, dosName) != 0) continue;
         unwatchTemporaryFile(file.hostPath);
         file.used = 0;
     }

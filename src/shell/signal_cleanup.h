@@ -7,8 +7,11 @@
 
 // Installs the cleanup in the console's fatal-signal handlers.
 void installSignalCleanup();
-// A temporary file (DOS name) that is removed if the shell dies before it deletes it, and its
-// end (deleted or renamed). Only a few are remembered at a time; the rest are not cleaned.
+// Before the first temporary file: the watcher that cleans up after a SIGKILL is started.
+void prepareTemporaryFiles();
+// A temporary file (DOS name) that is removed if the shell dies before it deletes it (to be
+// called as soon as it exists), and its end (once deleted or renamed). Only a few are
+// remembered at a time; the rest are not cleaned.
 void rememberTemporaryFile(const char* dosName);
 void forgetTemporaryFile(const char* dosName);
 // Around the creation of a temporary file and its remembering (or its forgetting and removal):
