@@ -88,6 +88,7 @@ catching_interrupts() {
     return 1
 } 2>/dev/null
 # Copies of kelvash still running in the work folder (a forked shell that outlived it).
+no_kelvash_left() { ! kelvash_left; }
 kelvash_left() {
     local pid
     for pid in $(pgrep -x kelvash); do
@@ -120,31 +121,38 @@ done
 # At random points of a batch file that runs pipes over and over: SIGTERM and SIGHUP end the
 # shell, SIGINT ends the batch file (the terminate-batch question, which has no keys to read,
 # counts as All) with exit code 130. None leaves a pipe file or a process behind.
-question=$'Control-Break pressed.\r\nTerminate batch file \'C:\\LOOP.BAT\' (Yes/No/All) ? \r\n'
+# The same SIGINT while the batch file runs secondary shells (sent to kelvash alone, it is
+# passed on to the one running).
+question() {
+    printf 'Control-Break pressed.\r\nTerminate batch file \x27C:\\%s\x27 (Yes/No/All) ? \r\n' "$1"
+}
 printf ':AGAIN\r\nECHO x | SORT | FIND "x" > NUL\r\nGOTO AGAIN\r\n' > "$work/LOOP.BAT"
+printf ':AGAIN\r\nZ:\\COMMAND.COM /C ECHO x > NUL\r\nGOTO AGAIN\r\n' > "$work/SHELLS.BAT"
 rounds=${KELVASH_SIGNAL_ROUNDS:-1}
 for round in $(seq "$rounds"); do
-    for signal in TERM HUP INT KILL TERM HUP INT INT KILL; do
-        "$kelvash" /C LOOP.BAT </dev/null >"$work/out" 2>"$work/err" &
+    for run in TERM:LOOP HUP:LOOP INT:LOOP KILL:LOOP TERM:LOOP HUP:LOOP INT:LOOP INT:LOOP \
+               KILL:LOOP INT:SHELLS INT:SHELLS TERM:SHELLS; do
+        signal=${run%%:*} batch=${run#*:}.BAT
+        "$kelvash" /C "$batch" </dev/null >"$work/out" 2>"$work/err" &
         shell=$!
         wait_until catching_interrupts "$shell"
         delay=$((RANDOM % 40))
         [ "$delay" -gt 0 ] && sleep "0.$(printf %02d "$delay")"
         kill -"$signal" "$shell"
         if ! wait_until not_alive "$shell"; then
-            fail "SIG$signal after 0.$(printf %02d "$delay") s: the shell did not end"
+            fail "SIG$signal after 0.$(printf %02d "$delay") s in $batch: the shell did not end"
             kill -KILL "$shell" 2>/dev/null
         fi
         wait "$shell" 2>/dev/null
         status=$?
         if [ "$signal" = INT ]; then
-            [ "$status" = 130 ] || fail "SIGINT in a batch file: exit code $status, not 130"
-            cmp -s "$work/err" <(printf '%s' "$question") ||
-                fail "SIGINT in a batch file: standard error was: $(cat -A "$work/err")"
+            [ "$status" = 130 ] || fail "SIGINT in $batch: exit code $status, not 130"
+            cmp -s "$work/err" <(question "$batch") ||
+                fail "SIGINT in $batch: standard error was: $(cat -A "$work/err")"
         fi
         pipe_files_removed "$signal" ||
             fail "SIG$signal in a batch file: pipe files are left: $(ls "$work")"
-        kelvash_left && fail "SIG$signal in a batch file: a copy of kelvash is left"
+        wait_until no_kelvash_left || fail "SIG$signal in $batch: a copy of kelvash is left"
         rm -f "$work"/cmd*
     done
 done
