@@ -71,8 +71,7 @@ void takeRecord(const uint8_t* bytes, size_t length) {
         return;   // full: that one is not watched
     }
     for (Watched& file : watched)
-        if (file.used && std::strlen(file.path) == pathLength &&
-            std::memcmp(file.path, path, pathLength) == 0)
+        if (file.used && file.device == dev_t(record.device) && file.inode == ino_t(record.inode))
             file.used = false;
 }
 
@@ -156,10 +155,10 @@ void startLeftoverWatch() {
     if (watcherSocket < 0 && !watcherTried) startWatcher();
 }
 
-void watchTemporaryFile(const char* hostPath) {
+void watchCreatedFile(int fd, const char* hostPath) {
     if (watcherSocket < 0) return;
     struct stat file;
-    if (stat(hostPath, &file) != 0) return;
+    if (fstat(fd, &file) != 0) return;
     Record record;
     record.add = 1;
     record.device = uint64_t(file.st_dev);
@@ -167,9 +166,12 @@ void watchTemporaryFile(const char* hostPath) {
     send(record, hostPath);
 }
 
-void unwatchTemporaryFile(const char* hostPath) {
+void unwatchTemporaryFile(uint64_t device, uint64_t inode) {
     if (watcherSocket < 0) return;
     int saved = errno;
-    send(Record{}, hostPath);
+    Record record;
+    record.device = device;
+    record.inode = inode;
+    send(record, "");
     errno = saved;
 }

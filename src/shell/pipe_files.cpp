@@ -43,9 +43,10 @@ char* createTempFileIn(const char* directory, const char* extension) {
         std::snprintf(name + length, NAME_ROOM + extensionLength, "CMD%x%s", counter,
                       extension ? extension : "");
         if (fileAttributes(name) != 0) continue;
-        prepareTemporaryFiles();
         holdFatalSignals();
+        prepareTemporaryFiles();
         int handle = dosOpen(name, OPEN_WRITE | OPEN_CREATE | OPEN_EXCLUSIVE, PERMISSION_DEFAULT);
+        temporaryFileMade();
         if (handle >= 0) {
             rememberTemporaryFile(name);
             dosClose(uint16_t(handle));

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@ constexpr size_t DOS_NAME_SIZE = 260;
 // longer be worked out.
 struct TemporaryFile {
     volatile sig_atomic_t used = 0;
+    uint64_t device = 0, inode = 0;   // which file it is, for the leftover watcher
     char dosName[DOS_NAME_SIZE];
     char hostPath[HOST_PATH_SIZE];
 };
@@ -32,7 +34,7 @@ void onFatalSignal(int signalNumber) {
     if (runningChild > 0) kill(runningChild, signalNumber == SIGKILL ? SIGTERM : signalNumber);
     for (TemporaryFile& file : files) {
         if (!file.used) continue;
-        unwatchTemporaryFile(file.hostPath);
+        unwatchTemporaryFile(file.device, file.inode);
         unlink(file.hostPath);
     }
 }
@@ -41,16 +43,25 @@ void onFatalSignal(int signalNumber) {
 
 void installSignalCleanup() { kernel::setFatalSignalHook(onFatalSignal); }
 
-void prepareTemporaryFiles() { startLeftoverWatch(); }
+void prepareTemporaryFiles() {
+    startLeftoverWatch();
+    kernel::setCreationWitness(watchCreatedFile);
+}
+
+void temporaryFileMade() { kernel::setCreationWitness(nullptr); }
 
 void rememberTemporaryFile(const char* dosName) {
     if (std::strlen(dosName) >= DOS_NAME_SIZE) return;
     for (TemporaryFile& file : files) {
         if (file.used) continue;
-        if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) != 0) return;
+        struct stat identity;
+        if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) != 0 ||
+            stat(file.hostPath, &identity) != 0)
+            return;
         std::strcpy(file.dosName, dosName);
+        file.device = uint64_t(identity.st_dev);
+        file.inode = uint64_t(identity.st_ino);
         file.used = 1;
-        watchTemporaryFile(file.hostPath);
         return;
     }
 }
@@ -58,7 +69,7 @@ void rememberTemporaryFile(const char* dosName) {
 void forgetTemporaryFile(const char* dosName) {
     for (TemporaryFile& file : files) {
         if (!file.used || std::strcmp(file.dosName, dosName) != 0) continue;
-        unwatchTemporaryFile(file.hostPath);
+        unwatchTemporaryFile(file.device, file.inode);
         file.used = 0;
     }
 }
