@@ -1,8 +1,8 @@
 // The leftover watcher: a process forked twice (so it is no child of the shell, and no zombie)
-// that reads one record per temporary file from a socket. When every copy of the shell's end
-// is closed (the shell and its secondary shells have ended, however), it removes the files
-// still listed, each only while it is the very file that was listed (same device and inode),
-// and ends.
+// and started afresh as this binary's watcher program, that reads one record per temporary
+// file from a socket. When every copy of the shell's end is closed (the shell and its
+// secondary shells have ended, however), it removes the files still listed, each only while
+// its path still names the very file that was listed (same device and inode), and ends.
 #include "shell/leftover_watch.h"
 
 #include <signal.h>
@@ -43,13 +43,25 @@ bool watcherProgram = false;   // this binary runs runLeftoverWatch when started
 // The watcher's table: static, so that a forked copy needs no allocation.
 Watched watched[WATCHED_FILES];
 
+bool stillThere(const Watched& file) {
+    struct stat now;
+    return lstat(file.path, &now) == 0 && now.st_dev == file.device && now.st_ino == file.inode;
+}
+
 void removeLeftovers() {
-    for (Watched& file : watched) {
-        if (!file.used) continue;
-        struct stat now;
-        if (lstat(file.path, &now) == 0 && now.st_dev == file.device && now.st_ino == file.inode)
-            unlink(file.path);
+    for (Watched& file : watched)
+        if (file.used && stillThere(file)) unlink(file.path);
+}
+
+// A free entry; when all are taken, those whose file is gone already are given up first.
+Watched* freeEntry() {
+    for (int round = 0; round < 2; ++round) {
+        for (Watched& file : watched)
+            if (!file.used) return &file;
+        for (Watched& file : watched)
+            if (!stillThere(file)) file.used = false;
     }
+    return nullptr;
 }
 
 void takeRecord(const uint8_t* bytes, size_t length) {
@@ -59,16 +71,14 @@ void takeRecord(const uint8_t* bytes, size_t length) {
     const char* path = reinterpret_cast<const char*>(bytes + sizeof record);
     size_t pathLength = length - sizeof record;
     if (record.add) {
-        for (Watched& file : watched) {
-            if (file.used) continue;
-            std::memcpy(file.path, path, pathLength);
-            file.path[pathLength] = '\0';
-            file.device = dev_t(record.device);
-            file.inode = ino_t(record.inode);
-            file.used = true;
-            return;
-        }
-        return;   // full: that one is not watched
+        Watched* file = freeEntry();
+        if (!file) return;   // full: that one is not watched
+        std::memcpy(file->path, path, pathLength);
+        file->path[pathLength] = '\0';
+        file->device = dev_t(record.device);
+        file->inode = ino_t(record.inode);
+        file->used = true;
+        return;
     }
     for (Watched& file : watched)
         if (file.used && file.device == dev_t(record.device) && file.inode == ino_t(record.inode))
@@ -120,7 +130,7 @@ bool startWatcher() {
     return true;
 }
 
-void send(const Record& record, const char* hostPath) {
+void sendRecord(const Record& record, const char* hostPath) {
     size_t length = std::strlen(hostPath);
     if (length >= PATH_ROOM) return;
     struct iovec parts[2] = {{const_cast<Record*>(&record), sizeof record},
@@ -163,7 +173,7 @@ void watchCreatedFile(int fd, const char* hostPath) {
     record.add = 1;
     record.device = uint64_t(file.st_dev);
     record.inode = uint64_t(file.st_ino);
-    send(record, hostPath);
+    sendRecord(record, hostPath);
 }
 
 void unwatchTemporaryFile(uint64_t device, uint64_t inode) {
@@ -172,6 +182,6 @@ void unwatchTemporaryFile(uint64_t device, uint64_t inode) {
     Record record;
     record.device = device;
     record.inode = inode;
-    send(record, "");
+    sendRecord(record, "");
     errno = saved;
 }

@@ -46,7 +46,7 @@ char* createTempFileIn(const char* directory, const char* extension) {
         holdFatalSignals();
         prepareTemporaryFiles();
         int handle = dosOpen(name, OPEN_WRITE | OPEN_CREATE | OPEN_EXCLUSIVE, PERMISSION_DEFAULT);
-        temporaryFileMade();
+        temporaryFileMade(handle >= 0);
         if (handle >= 0) {
             rememberTemporaryFile(name);
             dosClose(uint16_t(handle));

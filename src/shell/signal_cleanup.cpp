@@ -39,16 +39,33 @@ void onFatalSignal(int signalNumber) {
     }
 }
 
+// The file the kernel last made for us, as the watcher was told of it.
+struct Witnessed {
+    bool seen = false;
+    uint64_t device = 0, inode = 0;
+};
+Witnessed witnessed;
+
+void witnessCreation(int fd, const char* hostPath) {
+    struct stat file;
+    if (fstat(fd, &file) == 0) witnessed = {true, uint64_t(file.st_dev), uint64_t(file.st_ino)};
+    watchCreatedFile(fd, hostPath);
+}
+
 }  // namespace
 
 void installSignalCleanup() { kernel::setFatalSignalHook(onFatalSignal); }
 
 void prepareTemporaryFiles() {
     startLeftoverWatch();
-    kernel::setCreationWitness(watchCreatedFile);
+    witnessed = {};
+    kernel::setCreationWitness(witnessCreation);
 }
 
-void temporaryFileMade() { kernel::setCreationWitness(nullptr); }
+void temporaryFileMade(bool made) {
+    kernel::setCreationWitness(nullptr);
+    if (!made && witnessed.seen) unwatchTemporaryFile(witnessed.device, witnessed.inode);
+}
 
 void rememberTemporaryFile(const char* dosName) {
     if (std::strlen(dosName) >= DOS_NAME_SIZE) return;

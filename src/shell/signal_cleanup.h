@@ -8,9 +8,10 @@
 // Installs the cleanup in the console's fatal-signal handlers.
 void installSignalCleanup();
 // Around the creation of a temporary file: the watcher that cleans up after a SIGKILL is
-// started (the first time) and shown the file before it has its name.
+// started (the first time) and shown the file before it has its name; `made` false (the name
+// was taken) makes it forget that file again.
 void prepareTemporaryFiles();
-void temporaryFileMade();
+void temporaryFileMade(bool made);
 // A temporary file (DOS name) that is removed if the shell dies before it deletes it (to be
 // called as soon as it exists), and its end (once deleted or renamed). Only a few are
 // remembered at a time; the rest are not cleaned.
