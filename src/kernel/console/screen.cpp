@@ -11,6 +11,7 @@
 #include "kernel/console/console.h"
 #include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
+#include "kernel/cpu/cpu.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
@@ -155,6 +156,7 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
         hostFlush(out);
     }
     if (cells) std::memcpy(shownCells, cells, pageBytes());
+    screen.shownBehind = false;
     pushCursor();
 }
 
@@ -236,8 +238,18 @@ void teletypeCell(uint8_t ch) {
     lineFeed();
 }
 
+void catchUpShown() {
+    if (!screen.shownBehind) return;
+    screen.shownBehind = false;
+    if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
+}
+
+void screenBeforeCode() { catchUpShown(); }
+
 void screenSync() {
     pullCursor();
+    // Left behind: no code has run since, so the cells hold only what this kernel wrote.
+    if (screen.shownBehind) return;
     switch (screen.view) {
     case ScreenView::Lines:
         if (cellsChanged()) screenTakeOver();
@@ -262,11 +274,18 @@ void screenSettle() {
         if (monotonicMilliseconds() - screen.lastRender >= RENDER_INTERVAL_MS) renderScreen(false);
         return;
     }
+    // With no code in the CPU only this kernel writes the cells: the copy can wait for code.
+    if (cpuDepth() == 0) {
+        screen.shownBehind = true;
+        return;
+    }
+    screen.shownBehind = false;
     if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
 }
 
 void screenTakeOver() {
     if (screen.view != ScreenView::Lines) return;
+    catchUpShown();
     std::memcpy(lineScreen, shownCells, pageBytes());
     screen.lineRow = screen.row;
     screen.lineColumn = screen.column;
@@ -312,6 +331,7 @@ void resizeLineScreen(uint16_t columns, uint16_t rows) {
     setTextGeometry(columns, rows);
     if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
     blank(shownCells, sizeof shownCells);
+    screen.shownBehind = false;
     if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
     if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
     pushCursor();
@@ -353,6 +373,7 @@ void screenTick() {
 }
 
 void screenReturnsToShell() {
+    catchUpShown();
     bool hadScreen = screen.programHasScreen;
     screen.programHasScreen = false;
     if (screen.terminal) setScreenTicks(false);
@@ -384,6 +405,7 @@ void screenReturnsToShell() {
 }
 
 void screenProgramStarts() {
+    catchUpShown();
     if (screen.programHasScreen) return;
     screen.programHasScreen = true;
     screen.programWrote = false;
@@ -412,6 +434,7 @@ void screenBeginFullView() {
 }
 
 void screenEndFullView() {
+    catchUpShown();
     if (screen.view != ScreenView::Full) return;
     std::memset(rowTouched, 0, sizeof rowTouched);
     returnToLines(true, lineScreen);

@@ -62,6 +62,18 @@ void scrollCells(uint8_t* cells, bool up, uint16_t lines, uint8_t attribute, uin
     }
     size_t width = size_t(right - left + 1) * 2;
     auto row = [&](uint16_t r) { return cells + (uint32_t(r) * textScreen.columns + left) * 2; };
+    if (left == 0 && right + 1u == textScreen.columns) {
+        // Whole rows lie end to end: one move (teletype output scrolls like this every line).
+        size_t kept = size_t(height - lines) * width;
+        if (up) {
+            std::memmove(row(top), row(uint16_t(top + lines)), kept);
+            fillCells(cells, uint16_t(bottom - lines + 1), left, bottom, right, ' ', attribute);
+        } else {
+            std::memmove(row(uint16_t(top + lines)), row(top), kept);
+            fillCells(cells, top, left, uint16_t(top + lines - 1), right, ' ', attribute);
+        }
+        return;
+    }
     if (up) {
         for (uint16_t r = top; r + lines <= bottom; ++r)
             std::memmove(row(r), row(uint16_t(r + lines)), width);

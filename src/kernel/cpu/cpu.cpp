@@ -576,6 +576,7 @@ RunEnd runCpu(Registers& registers) {
     }
     ++depth;
     if (depth == 1) {
+        screenBeforeCode();
         startClockTicker();   // programs poll the BIOS ticks
         struct sigaction action = {};
         action.sa_handler = onSigint;

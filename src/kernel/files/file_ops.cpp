@@ -405,6 +405,7 @@ uint16_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(hostTimeFromDos(time, date));
     times[1].tv_nsec = 0;
+    noteHostChange();
     if (futimens(file->hostFd, times) != 0) return hostError();
     file->timeFixed = true;
     file->fixedTime = time;

@@ -19,6 +19,7 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files/drives.h"
 #include "kernel/files/files.h"
+#include "kernel/files/host_watch.h"
 #include "kernel/files/parked_files.h"
 
 namespace kernel {
@@ -90,11 +91,15 @@ int openByWalk(int rootFd, const std::string& hostRelative, int flags, mode_t mo
     }
 }
 
+uint64_t hostChanges = 0;
+
 ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
     int fd = openBeneath(drive, hostRelative, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
     auto listing = std::make_shared<Listing>();
     listing->fd = fd;
+    // Watched before it is read, so that no change can come between unseen.
+    listing->watch = watchFolder(fd);
     listing->drive = drive;
     listing->hostRelative = hostRelative;
     struct stat st;
@@ -154,14 +159,24 @@ ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
 }
 
 bool stillCurrent(const Listing& listing, const Drive& d) {
+    if (listing.codePage != activeCodePage()) return false;
+    if (listing.checked &&
+        hostStatusStands(listing.watch, listing.checkedAtEvents, listing.checkedAtChange))
+        return true;
+    uint64_t eventsNow = hostEventCount(), changesNow = hostChangeCount();
     struct stat st;
     int r = listing.hostRelative.empty()
                 ? fstatat(d.rootFd, "", &st, AT_EMPTY_PATH)
                 : fstatat(d.rootFd, listing.hostRelative.c_str(), &st, 0);
-    return r == 0 && st.st_ino == listing.inode && st.st_dev == listing.device &&
-           nanoseconds(st.st_mtim) == listing.mtime &&
-           listing.builtAt - listing.mtime >= TIMESTAMP_SETTLE_NANOSECONDS &&
-           listing.codePage == activeCodePage();
+    bool unchanged = r == 0 && st.st_ino == listing.inode && st.st_dev == listing.device &&
+                     nanoseconds(st.st_mtim) == listing.mtime &&
+                     listing.builtAt - listing.mtime >= TIMESTAMP_SETTLE_NANOSECONDS;
+    if (unchanged) {
+        listing.checked = true;
+        listing.checkedAtEvents = eventsNow;
+        listing.checkedAtChange = changesNow;
+    }
+    return unchanged;
 }
 
 // A component no entry can have: shown for a long name that names nothing yet.
@@ -202,7 +217,16 @@ uint16_t resolveLongNames(DosPath& path, std::vector<std::string>& longTexts,
 
 }  // namespace
 
+void noteHostChange() { ++hostChanges; }
+uint64_t hostChangeCount() { return hostChanges; }
+
+bool hostStatusStands(int watch, uint64_t eventsThen, uint64_t changesThen) {
+    return watch >= 0 && watchesReliable() && eventsThen == hostEventCount() &&
+           changesThen == hostChanges;
+}
+
 Listing::~Listing() {
+    unwatchFolder(watch);
     if (fd >= 0) close(fd);
 }
 
@@ -225,6 +249,7 @@ int openBeneath(uint8_t drive, const std::string& hostRelative, int flags, mode_
         return -1;
     }
     const char* path = hostRelative.empty() ? "." : hostRelative.c_str();
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) noteHostChange();
     if (!noOpenat2) {
         struct open_how how = {};
         how.flags = uint64_t(flags | O_CLOEXEC);
@@ -272,11 +297,13 @@ ListingRef listingOf(uint8_t drive, const std::string& hostRelative) {
 }
 
 void invalidateListing(uint8_t drive, const std::string& hostRelative) {
+    noteHostChange();
     listingCache.erase(cacheKey(drive, hostRelative));
     dropParkedFiles(drive, hostRelative);
 }
 
 void clearListingCache() {
+    noteHostChange();
     listingCache.clear();
     dropAllParkedFiles();
 }
