@@ -8,7 +8,8 @@
 // leads to the same inode; and the inode's status change time, which moves with every write
 // and every change of mode, owner, links or extended attributes, is unchanged and had already
 // settled before the file was first opened, so nothing about the file has changed since. Its
-// bytes are read through the same inode either way.
+// bytes are read through the same inode either way. While the folder's watch has reported no
+// change (host_watch.h) and the file has one name, the status found last still stands.
 #include "kernel/files/parked_files.h"
 
 #include <sys/stat.h>
