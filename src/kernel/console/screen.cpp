@@ -36,9 +36,8 @@ void blank(uint8_t* cells, uint32_t bytes) {
 }
 
 uint8_t* cursorCell() {
-    uint8_t* cells = screenCells();
-    if (!cells) return nullptr;
-    return cells + (uint32_t(screen.row) * textScreen.columns + screen.column) * 2;
+    uint8_t* row = turnedRowCells(screen.row);
+    return row ? row + screen.column * 2u : nullptr;
 }
 
 void lineFeed() {
@@ -48,6 +47,10 @@ void lineFeed() {
     }
     uint8_t* cell = cursorCell();
     uint8_t attribute = cell ? cell[1] : BLANK_ATTRIBUTE;
+    if (screen.turnPages) {
+        turnActivePage(attribute);
+        return;
+    }
     scrollActive(true, 1, attribute, 0, 0, uint16_t(textScreen.rows - 1),
                  uint16_t(textScreen.columns - 1));
 }
@@ -244,7 +247,10 @@ void catchUpShown() {
     if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
 }
 
-void screenBeforeCode() { catchUpShown(); }
+void screenBeforeCode() {
+    settlePageTurn();
+    catchUpShown();
+}
 
 void screenSync() {
     pullCursor();

@@ -33,6 +33,9 @@ struct Screen {
     // operation. Only while no code runs in the CPU: then nothing else writes them, so there is
     // nothing of a program's to look for, and the copy waits until code is about to run.
     bool shownBehind = false;
+    // Teletype output may scroll by turning the page (video.h): set only around the console's
+    // own writes while no code runs in the CPU, in the views that keep no second copy.
+    bool turnPages = false;
 
     // The line-mode screen kept while the full-screen view is up.
     uint16_t lineRow = 0, lineColumn = 0, lineColumns = 80, lineRows = 25;

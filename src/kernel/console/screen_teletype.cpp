@@ -7,6 +7,7 @@
 #include "kernel/console/console_output.h"
 #include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
+#include "kernel/cpu/cpu.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
@@ -145,6 +146,7 @@ bool followLongCapture(const uint8_t* text, uint32_t length) {
         for (uint32_t i = head; i < length; ++i) capturedChar(text[i]);
         return true;
     }
+    cells = screenCells();   // in order again after the start's scrolling
     uint8_t attribute = cells[(screen.row * columns) * 2 + 1];
     for (uint32_t i = 0; i < rows * columns; ++i) {
         cells[2 * i] = ' ';
@@ -180,6 +182,7 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     }
     HostOutput out;
     out.fd = fd;
+    screen.turnPages = cpuDepth() == 0;
     if (screen.view == ScreenView::Lines && toTerminal) {
         for (uint32_t i = 0; i < length; ++i) lineModeChar(out, text[i]);
     } else {
@@ -204,6 +207,7 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
             screen.captureColumn = screen.column;
         }
     }
+    screen.turnPages = false;
     hostFlush(out);
     screenSettle();
 }

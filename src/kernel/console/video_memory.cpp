@@ -1,5 +1,6 @@
 // The text screen's cells in DOS memory: page addresses, the size with the BIOS data area in
 // step, filling and scrolling windows of cells, the cursors of the pages.
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/console/video.h"
@@ -18,7 +19,9 @@ uint8_t activePage() {
 
 uint32_t pageBytes() { return uint32_t(textScreen.columns) * textScreen.rows * 2; }
 
-uint8_t* pageCells(uint8_t page) {
+namespace {
+
+uint8_t* storedPageCells(uint8_t page) {
     if (!memory) return nullptr;
     uint32_t size = readWord(BIOS_DATA_SEGMENT, BIOS_PAGE_SIZE);
     uint32_t offset = uint32_t(page & 7) * size;
@@ -26,7 +29,42 @@ uint8_t* pageCells(uint8_t page) {
     return memory + (uint32_t(videoSegment()) << 4) + offset;
 }
 
+}  // namespace
+
+uint8_t* pageCells(uint8_t page) {
+    if (textScreen.turnedRows != 0) settlePageTurn();
+    return storedPageCells(page);
+}
+
+uint8_t* turnedRowCells(uint16_t row) {
+    uint8_t* cells = storedPageCells(activePage());
+    if (!cells) return nullptr;
+    uint32_t stored = (uint32_t(row) + textScreen.turnedRows) % textScreen.rows;
+    return cells + stored * textScreen.columns * 2;
+}
+
+void turnActivePage(uint8_t attribute) {
+    uint8_t* cells = storedPageCells(activePage());
+    if (!cells) return;
+    textScreen.turnedRows = uint16_t((textScreen.turnedRows + 1u) % textScreen.rows);
+    uint8_t* bottom = turnedRowCells(uint16_t(textScreen.rows - 1));
+    for (uint16_t c = 0; c < textScreen.columns; ++c) {
+        bottom[c * 2] = ' ';
+        bottom[c * 2 + 1] = attribute;
+    }
+}
+
+void settlePageTurn() {
+    uint16_t turned = textScreen.turnedRows;
+    textScreen.turnedRows = 0;
+    uint8_t* cells = storedPageCells(activePage());
+    if (!cells || turned == 0) return;
+    size_t width = size_t(textScreen.columns) * 2;
+    std::rotate(cells, cells + turned * width, cells + textScreen.rows * width);
+}
+
 void setTextGeometry(uint16_t columns, uint16_t rows) {
+    if (textScreen.turnedRows != 0) settlePageTurn();
     if (columns < 1) columns = 1;
     if (columns > 255) columns = 255;
     if (rows < 1) rows = 1;
