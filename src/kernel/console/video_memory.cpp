@@ -39,7 +39,8 @@ uint8_t* pageCells(uint8_t page) {
 uint8_t* turnedRowCells(uint16_t row) {
     uint8_t* cells = storedPageCells(activePage());
     if (!cells) return nullptr;
-    uint32_t stored = (uint32_t(row) + textScreen.turnedRows) % textScreen.rows;
+    uint32_t stored = uint32_t(row) + textScreen.turnedRows;
+    if (stored >= textScreen.rows) stored -= textScreen.rows;
     return cells + stored * textScreen.columns * 2;
 }
 
@@ -48,10 +49,9 @@ void turnActivePage(uint8_t attribute) {
     if (!cells) return;
     textScreen.turnedRows = uint16_t((textScreen.turnedRows + 1u) % textScreen.rows);
     uint8_t* bottom = turnedRowCells(uint16_t(textScreen.rows - 1));
-    for (uint16_t c = 0; c < textScreen.columns; ++c) {
-        bottom[c * 2] = ' ';
-        bottom[c * 2 + 1] = attribute;
-    }
+    const uint8_t blank[2] = {' ', attribute};
+    for (uint32_t c = 0, columns = textScreen.columns; c < columns; ++c)
+        std::memcpy(bottom + c * 2, blank, 2);
 }
 
 void settlePageTurn() {

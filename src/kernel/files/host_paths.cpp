@@ -308,6 +308,29 @@ void clearListingCache() {
     dropAllParkedFiles();
 }
 
+namespace {
+
+// The last path parsed without long names, with all it was parsed against: a batch file is
+// opened by the same name for every line.
+struct ParsedPathMemo {
+    bool valid = false;
+    std::string text;
+    bool wildcards = false;
+    uint8_t currentDrive = 0;
+    std::string currentDirectory;   // of the path's drive
+    uint16_t codePage = 0;
+    DosPath result;
+};
+ParsedPathMemo parsedPathMemo;
+
+bool memoMatches(const ParsedPathMemo& memo, const char* path, bool wildcards, const Drive& d) {
+    return memo.valid && memo.wildcards == wildcards && memo.currentDrive == getCurrentDrive() &&
+           memo.codePage == activeCodePage() && memo.text == path &&
+           memo.currentDirectory == d.currentDirectory;
+}
+
+}  // namespace
+
 uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     DosPath result;
     const char* p = path;
@@ -320,6 +343,10 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     }
     Drive* d = driveAt(drive);
     if (!d) return ERROR_INVALID_DRIVE;
+    if (memoMatches(parsedPathMemo, path, wildcards, *d)) {
+        out = parsedPathMemo.result;
+        return DOS_OK;
+    }
     result.drive = drive;
     // Beside each component: its text when it is no 8.3 name (it may name a host entry), and
     // whether DOS could still read it as one, cut to 8.3.
@@ -390,6 +417,16 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     if (total > MAX_DOS_PATH - 1) return ERROR_PATH_NOT_FOUND;
     size_t textLength = std::strlen(path);
     result.trailingSlash = textLength > 0 && isSlash(path[textLength - 1]);
+    // Long names are resolved against the listings, which may change: only the others stay.
+    parsedPathMemo.valid = !anyLong;
+    if (!anyLong) {
+        parsedPathMemo.text = path;
+        parsedPathMemo.wildcards = wildcards;
+        parsedPathMemo.currentDrive = getCurrentDrive();
+        parsedPathMemo.currentDirectory = d->currentDirectory;
+        parsedPathMemo.codePage = activeCodePage();
+        parsedPathMemo.result = result;
+    }
     out = std::move(result);
     return DOS_OK;
 }
