@@ -92,14 +92,13 @@ int openByWalk(int rootFd, const std::string& hostRelative, int flags, mode_t mo
 }
 
 uint64_t hostChanges = 0;
+constexpr uint32_t WATCH_AFTER_CHECKS = 16;
 
 ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
     int fd = openBeneath(drive, hostRelative, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return nullptr;
     auto listing = std::make_shared<Listing>();
     listing->fd = fd;
-    // Watched before it is read, so that no change can come between unseen.
-    listing->watch = watchFolder(fd);
     listing->drive = drive;
     listing->hostRelative = hostRelative;
     struct stat st;
@@ -163,6 +162,11 @@ bool stillCurrent(const Listing& listing, const Drive& d) {
     if (listing.checked &&
         hostStatusStands(listing.watch, listing.checkedAtEvents, listing.checkedAtChange))
         return true;
+    // A folder looked at again and again (a batch file's, every line) is watched from now on;
+    // watching every folder would cost a short run more than it saves (ending the process
+    // waits for the watches to go). The status read below comes after the watch began.
+    if (listing.watch < 0 && ++listing.checks == WATCH_AFTER_CHECKS)
+        listing.watch = watchFolder(listing.fd);
     uint64_t eventsNow = hostEventCount(), changesNow = hostChangeCount();
     struct stat st;
     int r = listing.hostRelative.empty()

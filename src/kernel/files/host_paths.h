@@ -49,7 +49,9 @@ struct Listing {
     int64_t mtime = 0;              // nanoseconds
     int64_t builtAt = 0;
     uint16_t codePage = 0;
-    int watch = -1;                 // the folder's watch (host_watch.h), or -1
+    // The folder's watch (host_watch.h), or -1: taken once the listing has been checked often.
+    mutable int watch = -1;
+    mutable uint32_t checks = 0;
     // The counts when the host's status was last found unchanged (never: checked is false).
     mutable bool checked = false;
     mutable uint64_t checkedAtEvents = 0, checkedAtChange = 0;

@@ -226,8 +226,10 @@ TEST_F(ReopenTest, EveryChangeBetweenOpensShows) {
     settle();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(readAll(test.name), "original text");
-        EXPECT_EQ(readAll(test.name), "original text") << "unchanged, opened again";
+        // Opened again and again, as a batch file is for each line (what is kept between the
+        // opens then changes).
+        for (int open = 0; open < 20; ++open)
+            ASSERT_EQ(readAll(test.name), "original text") << "unchanged, opened again";
         test.change(*this);
         EXPECT_EQ(readAll(test.name), test.expected);
     }
@@ -240,7 +242,7 @@ TEST_F(ReopenTest, AForkedCopySeesChangesMadeAfterItsStart) {
     settle();
     FileStamp before, after;
     ASSERT_TRUE(stampOf("F.TXT", before));
-    ASSERT_TRUE(stampOf("F.TXT", after));
+    for (int open = 0; open < 20; ++open) ASSERT_TRUE(stampOf("F.TXT", after));
     pid_t child = fork();
     if (child == 0) {
         int fd = open((c + "/f.txt").c_str(), O_WRONLY | O_TRUNC);
