@@ -317,7 +317,9 @@ void initialiseScreen() {
     terminalGeometry(columns, rows);
     setTextGeometry(columns, rows);
     if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
-    blank(shownCells, sizeof shownCells);
+    // Only the page's part: what lies beyond is set whenever the page grows (and left
+    // untouched, costs no memory).
+    blank(shownCells, pageBytes());
     std::memset(rowTouched, 0, sizeof rowTouched);
     if (screen.terminal) {
         uint16_t row, column;
