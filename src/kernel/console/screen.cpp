@@ -252,6 +252,26 @@ void screenBeforeCode() {
     catchUpShown();
 }
 
+void teletypeRun(const uint8_t* text, uint32_t count) {
+    while (count > 0) {
+        if (screen.column >= textScreen.columns) {   // past the row (as placed): the long way
+            teletypeCell(*text++);
+            --count;
+            continue;
+        }
+        uint32_t room = uint32_t(textScreen.columns - screen.column);
+        uint32_t n = count < room ? count : room;
+        if (uint8_t* row = turnedRowCells(screen.row))
+            for (uint32_t i = 0; i < n; ++i) row[(screen.column + i) * 2] = text[i];
+        text += n;
+        count -= n;
+        screen.column = uint16_t(screen.column + n);
+        if (screen.column < textScreen.columns) continue;
+        screen.column = 0;
+        lineFeed();
+    }
+}
+
 void screenSync() {
     pullCursor();
     // Left behind: no code has run since, so the cells hold only what this kernel wrote.

@@ -68,6 +68,8 @@ void screenTakeOver();
 // Cells and cursor as teletype output moves them (BEL, BS, CR, LF, the wrap, scrolling).
 void teletypeCell(uint8_t ch);
 void teletypeLineFeed();
+// What teletypeCell does for each of `count` characters that are none of BEL, BS, CR and LF.
+void teletypeRun(const uint8_t* text, uint32_t count);
 // Takes up a change of the terminal's size (noted by SIGWINCH).
 void checkResize();
 // Scrolls the active page; the host side's idea of the cells follows.

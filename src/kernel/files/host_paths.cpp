@@ -33,7 +33,9 @@ struct CachedListing {
     uint64_t lastUse = 0;
 };
 
-std::unordered_map<std::string, CachedListing> listingCache;
+// Never destroyed: freeing a big folder's listing entry by entry at exit is work for nothing.
+std::unordered_map<std::string, CachedListing>& listingCache =
+    *new std::unordered_map<std::string, CachedListing>;
 uint64_t useCounter = 0;
 
 bool isSlash(char c) { return c == '\\' || c == '/'; }
@@ -93,6 +95,9 @@ int openByWalk(int rootFd, const std::string& hostRelative, int flags, mode_t mo
 
 uint64_t hostChanges = 0;
 constexpr uint32_t WATCH_AFTER_CHECKS = 16;
+// Starting a watch visits every entry of the folder the host has in memory: a big folder is
+// asked about each time instead.
+constexpr size_t WATCH_MOST_ENTRIES = 4096;
 
 ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
     int fd = openBeneath(drive, hostRelative, O_RDONLY | O_DIRECTORY);
@@ -162,10 +167,12 @@ bool stillCurrent(const Listing& listing, const Drive& d) {
     if (listing.checked &&
         hostStatusStands(listing.watch, listing.checkedAtEvents, listing.checkedAtChange))
         return true;
-    // A folder looked at again and again (a batch file's, every line) is watched from now on;
-    // watching every folder would cost a short run more than it saves (ending the process
-    // waits for the watches to go). The status read below comes after the watch began.
-    if (listing.watch < 0 && ++listing.checks == WATCH_AFTER_CHECKS)
+    // A folder looked at again and again (a batch file's, every line) is watched from now on
+    // (host_watch.h says when a watch is worth it). The status read below comes after the
+    // watch began.
+    if (listing.watch < 0 && listing.checks < WATCH_AFTER_CHECKS) ++listing.checks;
+    if (listing.watch < 0 && listing.checks == WATCH_AFTER_CHECKS &&
+        listing.entries.size() <= WATCH_MOST_ENTRIES)
         listing.watch = watchFolder(listing.fd);
     uint64_t eventsNow = hostEventCount(), changesNow = hostChangeCount();
     struct stat st;

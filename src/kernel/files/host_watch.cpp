@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,16 @@ constexpr uint32_t CHANGE_EVENTS = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_M
                                    IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF |
                                    IN_MOVE_SELF;
 
+// A process younger than this gets no watch (see host_watch.h).
+constexpr int64_t WATCH_AFTER_NANOSECONDS = 50'000'000;
+
+int64_t monotonic() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+const int64_t processStart = monotonic();
 int watchFd = -1;
 bool started = false;
 bool reliable = true;
@@ -67,7 +78,7 @@ bool start() {
 }  // namespace
 
 int watchFolder(int directoryFd) {
-    if (!reliable || !start()) return -1;
+    if (!reliable || monotonic() - processStart < WATCH_AFTER_NANOSECONDS || !start()) return -1;
     std::string path = "/proc/self/fd/" + std::to_string(directoryFd);
     int watch = inotify_add_watch(watchFd, path.c_str(), CHANGE_EVENTS | IN_ONLYDIR);
     if (watch < 0) return -1;

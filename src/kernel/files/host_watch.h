@@ -9,7 +9,9 @@ namespace kernel {
 
 // Starts watching the folder open as `directoryFd`: its watch (>= 0), or -1 when it cannot be
 // watched (then its state must be asked of the host every time). Take hostEventCount() before
-// the call and before reading the folder, so that no change can fall between.
+// the call and before reading the folder, so that no change can fall between. Watches are
+// given only once the process has run for a while: ending a process that watches waits for
+// the host to let go of the watches (milliseconds), more than a short run saves by them.
 int watchFolder(int directoryFd);
 // Ends one use of a watch from watchFolder (the same folder may be watched for several uses).
 void unwatchFolder(int watch);
