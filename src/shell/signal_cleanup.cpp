@@ -16,8 +16,10 @@ namespace {
 constexpr int FILE_SLOTS = 4;            // a pipe's two files, COPY's stand-in, one spare
 constexpr uint32_t HOST_PATH_SIZE = 4096;
 
+// Zero as static storage is: an initialiser would be a write to every slot at start-up (a
+// page each) for a table that most runs never use.
 struct TemporaryFile {
-    volatile sig_atomic_t used = 0;
+    volatile sig_atomic_t used;
     char hostPath[HOST_PATH_SIZE];
 };
 TemporaryFile files[FILE_SLOTS];

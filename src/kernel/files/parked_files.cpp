@@ -206,7 +206,9 @@ void dropAllParkedFiles() {
 
 void resetParkedFiles() {
     dropAllParkedFiles();
-    for (Origin& origin : origins) origin = Origin{};
+    // Only the origins in use: writing the others would bring their pages into memory.
+    for (Origin& origin : origins)
+        if (origin.valid || origin.checked || origin.parent) origin = Origin{};
     takenFd = -1;
 }
 
