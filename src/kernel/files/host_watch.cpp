@@ -26,7 +26,7 @@ constexpr uint32_t CHANGE_EVENTS = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_M
                                    IN_MOVE_SELF;
 
 // A process younger than this gets no watch (see host_watch.h).
-constexpr int64_t WATCH_AFTER_NANOSECONDS = 50'000'000;
+constexpr int64_t WATCH_AFTER_NANOSECONDS = 20'000'000;
 
 int64_t monotonic() {
     struct timespec t;
