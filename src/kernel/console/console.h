@@ -134,6 +134,9 @@ void screenTick();
 void screenBeforeKeyRead(bool waiting);
 void screenProgramStarts();
 void screenReturnsToShell();
+// Code is about to run in the CPU with none running yet (a program, or a handler raised from
+// native code): from now on the cells may change behind the kernel's back.
+void screenBeforeCode();
 // The size line-mode output has: the terminal's (asked afresh) while it shows text as lines,
 // the screen's otherwise. For text paged on the terminal.
 void lineModeSize(uint16_t& columns, uint16_t& rows);
