@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "dos/dos_call.h"
@@ -63,18 +64,42 @@ void lowerCase(char* text) {
         if (*text >= 'A' && *text <= 'Z') *text = char(*text - 'A' + 'a');
 }
 
+// The length of the listed directory's long path up to where an entry's name follows, found
+// once per directory; 0 while not yet known, SIZE_MAX when the directory has no long path.
+size_t listedLongPrefix = 0;
+
+size_t longPrefixOfListed() {
+    if (listedLongPrefix != 0) return listedLongPrefix;
+    char full[LONG_PATH_SIZE];
+    listedLongPrefix = SIZE_MAX;
+    if (dosLongPathName(shell.dirListing.listedDirectory, full, sizeof full) == 0) {
+        size_t length = std::strlen(full);
+        listedLongPrefix = length + (length > 0 && full[length - 1] == '\\' ? 0 : 1);
+    }
+    return listedLongPrefix;
+}
+
 // The host name of an entry DOS shows under an alias, into `name`; false when it has none.
+// The search that found the entry knows its host name; a long path is shown only where it
+// would fit, as when the name is found by walking the path.
 bool aliasedHostName(const FindData& entry, char* name, size_t size) {
     if (isDots(entry.name) || shell.dirListing.listedDirectory == nullptr) return false;
     char path[DIR_WORKING_PATH_SIZE + 16];
     size_t directoryLength = std::strlen(shell.dirListing.listedDirectory);
     if (directoryLength + std::strlen(entry.name) >= sizeof path) return false;
-    std::memcpy(path, shell.dirListing.listedDirectory, directoryLength);
-    std::strcpy(path + directoryLength, entry.name);
     char full[LONG_PATH_SIZE];
-    if (dosLongPathName(path, full, sizeof full) != 0) return false;
-    const char* last = std::strrchr(full, '\\');
-    last = last != nullptr ? last + 1 : full;
+    const char* last = nullptr;
+    if (kernel::foundHostName(entry.reserved, full, sizeof full)) {
+        size_t prefix = longPrefixOfListed();
+        if (prefix != SIZE_MAX && prefix + std::strlen(full) < LONG_PATH_SIZE) last = full;
+    }
+    if (last == nullptr) {
+        std::memcpy(path, shell.dirListing.listedDirectory, directoryLength);
+        std::strcpy(path + directoryLength, entry.name);
+        if (dosLongPathName(path, full, sizeof full) != 0) return false;
+        last = std::strrchr(full, '\\');
+        last = last != nullptr ? last + 1 : full;
+    }
     if (strcasecmp(last, entry.name) == 0 || std::strlen(last) >= size) return false;
     std::strcpy(name, last);
     return true;
@@ -270,6 +295,7 @@ uint16_t listDirectory(char* workingPath, size_t patternPosition, const char* pa
     bool sorting = dirSorting() && startSorting(batch);
     uint16_t column = 0;
     shell.dirListing.listedDirectory = workingPath;
+    listedLongPrefix = 0;
 
     FindData entry;
     bool fits = putAt(workingPath, patternPosition, pattern);

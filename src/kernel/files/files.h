@@ -71,6 +71,11 @@ void setDta(FarPointer dta);
 // exactly 08h finds the volume label alone. No match gives ERROR_NO_MORE_FILES (18).
 uint16_t findFirst(const char* pattern, uint16_t attributes, uint8_t* dta);
 uint16_t findNext(uint8_t* dta);
+// The host name (as the long-name services show it) of the entry the DTA's search last found,
+// taken from the search itself rather than by walking its path again. False when the search
+// no longer holds it (ended, replaced, no wildcards, the label, a device, the system drive) or
+// it does not fit in `size` bytes with its NUL.
+bool foundHostName(const uint8_t* dta, char* name, size_t size);
 
 struct FindRecord {
     uint8_t drive;             // 1 = A

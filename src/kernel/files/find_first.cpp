@@ -2,6 +2,7 @@
 // position; the directory listing the search started on is kept in a small table of slots
 // that the DTA names, so a copied DTA goes on where the original was.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "kernel/files/drives.h"
 #include "kernel/files/files.h"
 #include "kernel/files/host_paths.h"
+#include "kernel/files/long_names.h"
 
 namespace kernel {
 
@@ -251,6 +253,28 @@ uint16_t findNext(uint8_t* dtaBytes) {
     }
     std::memcpy(dtaBytes, &record, sizeof record);
     return DOS_OK;
+}
+
+bool foundHostName(const uint8_t* dtaBytes, char* name, size_t size) {
+    FindRecord record;
+    std::memcpy(&record, dtaBytes, sizeof record);
+    // The position stands one past the match.
+    uint32_t position = get24(record.position);
+    if (position <= POSITION_ENTRIES) return false;
+    const SearchSlot* slot = slotOf(record);
+    if (!slot) return false;
+    const Listing& listing = *slot->listing;
+    uint32_t index = position - 1 - POSITION_ENTRIES;
+    if (index >= listing.entries.size()) return false;
+    const DirectoryEntry& entry = listing.entries[index];
+    // A DTA whose bytes a program changed may point elsewhere: it must still name the entry.
+    char shortText[13];
+    formatShortName(entry.shortName, shortText);
+    if (strncasecmp(shortText, record.name, sizeof shortText) != 0) return false;
+    std::string shown = shownLongName(entry);
+    if (shown.size() >= size) return false;
+    std::memcpy(name, shown.c_str(), shown.size() + 1);
+    return true;
 }
 
 }  // namespace kernel

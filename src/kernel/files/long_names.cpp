@@ -40,14 +40,6 @@ std::string shortText(const ShortName& name) {
     return text;
 }
 
-// What DOS shows of a host name: its code-page text, or the alias when the page lacks a
-// character of it.
-std::string shownLongName(const DirectoryEntry& entry) {
-    std::string text;
-    if (!textOfHostName(entry.hostName, text)) return shortText(entry.shortName);
-    return text;
-}
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -170,6 +162,12 @@ uint16_t walkPath(const char* path, std::string& result, Name name) {
 }
 
 }  // namespace
+
+std::string shownLongName(const DirectoryEntry& entry) {
+    std::string text;
+    if (!textOfHostName(entry.hostName, text)) return shortText(entry.shortName);
+    return text;
+}
 
 uint16_t longPathName(const char* path, std::string& result) {
     return walkPath(path, result, shownLongName);

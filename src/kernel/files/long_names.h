@@ -12,6 +12,10 @@ namespace kernel {
 constexpr size_t LONG_NAME_LIMIT = 255;   // characters of one name
 constexpr size_t LONG_PATH_LIMIT = 260;   // bytes of a path with its NUL
 
+// What DOS shows of an entry's host name: its code-page text, or the alias when the page lacks
+// a character of it.
+std::string shownLongName(const DirectoryEntry& entry);
+
 // The full path of `path` with each existing component's host name (in the code page; a
 // name the page cannot show stays its alias). A missing last component keeps its text.
 uint16_t longPathName(const char* path, std::string& result);
