@@ -90,6 +90,7 @@ bool aliasedHostName(const FindData& entry, char* name, size_t size) {
     char full[LONG_PATH_SIZE];
     const char* last = nullptr;
     if (kernel::foundHostName(entry.reserved, full, sizeof full)) {
+        if (strcasecmp(full, entry.name) == 0) return false;
         size_t prefix = longPrefixOfListed();
         if (prefix != SIZE_MAX && prefix + std::strlen(full) < LONG_PATH_SIZE) last = full;
     }

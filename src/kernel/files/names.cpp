@@ -245,16 +245,19 @@ void chooseAlias(std::string_view host, ShortName& alias, NextAliasNumbers& next
 }
 
 // Gives `host` the name `name` in the memory; a gone entry that held the name loses it.
+// One look-up per map: a big folder's first listing remembers every entry.
 void remember(RememberedNames& memory, const std::string& host, const ShortName& name,
               bool alias) {
-    std::string key(name.key());
-    auto holder = memory.hostByName.find(key);
-    if (holder != memory.hostByName.end() && holder->second != host)
+    auto [holder, newName] = memory.hostByName.try_emplace(std::string(name.key()), host);
+    if (!newName && holder->second != host) {
         memory.byHost.erase(holder->second);
-    auto old = memory.byHost.find(host);
-    if (old != memory.byHost.end()) memory.hostByName.erase(std::string(old->second.name.key()));
-    memory.byHost[host] = RememberedNames::Shown{name, alias};
-    memory.hostByName[std::move(key)] = host;
+        holder->second = host;
+    }
+    auto [old, newHost] = memory.byHost.try_emplace(host, RememberedNames::Shown{name, alias});
+    if (newHost) return;
+    if (old->second.name.key() != name.key())
+        memory.hostByName.erase(std::string(old->second.name.key()));
+    old->second = RememberedNames::Shown{name, alias};
 }
 
 // Drops the entries that are gone, except aliases, which stay reserved.
@@ -288,6 +291,8 @@ void assignShortNames(std::span<const std::string> sortedHostNames, std::span<Sh
         memory.codePage = activeCodePage();
     }
     forgetGoneNames(memory, sortedHostNames);
+    memory.byHost.reserve(sortedHostNames.size());
+    memory.hostByName.reserve(sortedHostNames.size());
     std::unordered_set<std::string_view> taken;
     taken.reserve(sortedHostNames.size() * 2);
     std::vector<bool> named(sortedHostNames.size(), false);
