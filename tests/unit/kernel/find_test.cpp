@@ -189,3 +189,33 @@ TEST_F(FindTest, SystemDriveListsItsFiles) {
     uint8_t dta[43];
     EXPECT_EQ(findFirst("Z:\\SUB\\*.*", 0, dta), ERROR_PATH_NOT_FOUND);
 }
+
+// The host name of what a search found comes from the search itself, for the entry the DTA
+// names; a DTA that no longer stands for a live search, or that names another entry, has none.
+TEST_F(FindTest, FoundHostNameIsTheEntryTheDtaNames) {
+    fs::create_directories(c + "/sub");
+    for (const char* name : {"sub/a.txt", "sub/my long name.txt", "sub/Other Long.Name"})
+        file(name);
+    char name[64];
+    uint8_t dta[43];
+    std::vector<std::string> shown;
+    uint8_t copy[43] = {};
+    for (uint16_t e = findFirst("SUB\\*.*", 0x10, dta); e == DOS_OK; e = findNext(dta)) {
+        const char* found = reinterpret_cast<const char*>(dta + 30);
+        shown.push_back(foundHostName(dta, name, sizeof name) ? name : "-");
+        if (std::strcmp(found, "MYLONG~1.TXT") == 0) std::memcpy(copy, dta, sizeof dta);
+    }
+    EXPECT_EQ(shown, (Names{"-", "-", "Other Long.Name", "a.txt", "my long name.txt"}));
+    EXPECT_FALSE(foundHostName(copy, name, sizeof name));   // the search has ended
+    ASSERT_EQ(findFirst("SUB\\MYLONG~1.*", 0, dta), DOS_OK);
+    ASSERT_TRUE(foundHostName(dta, name, sizeof name));
+    EXPECT_STREQ(name, "my long name.txt");
+    EXPECT_FALSE(foundHostName(dta, name, 16));   // no room for it with its NUL
+    std::memcpy(copy, dta, sizeof dta);
+    std::strcpy(reinterpret_cast<char*>(copy + 30), "A.TXT");
+    EXPECT_FALSE(foundHostName(copy, name, sizeof name));   // the bytes name another entry
+    ASSERT_EQ(findFirst("SUB\\MYLONG~1.TXT", 0, dta), DOS_OK);
+    EXPECT_FALSE(foundHostName(dta, name, sizeof name));   // no wildcards: nothing kept
+    ASSERT_EQ(findFirst("Z:\\*.*", 0, dta), DOS_OK);
+    EXPECT_FALSE(foundHostName(dta, name, sizeof name));   // the system drive
+}
