@@ -2,7 +2,8 @@
 // instructions are caught by one interrupt hook and served through the vector table (in
 // protected mode, through the program's IDT); no code hook is installed, so straight code
 // runs untraced. The timer interrupt is taken at service calls, HLT, and through a block
-// hook that is on only while a program may need it.
+// hook that is on only while a program may need it; in protected mode the CPU takes it
+// through the IDT itself.
 #include "kernel/cpu/cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -137,23 +138,47 @@ void deliverInOwnProtectedMode(uc_engine* uc, uint8_t vector) {
 }
 
 // The timer watch: a block hook through which a due timer interrupt stops the engine at the
-// start of a block, where its IP is exact. The engine cannot be stopped from the timer's own
-// thread (it does not always bring IP up to date then, and the program runs an instruction
-// twice), and a block hook slows tight loops, so the watch is on only while a program may
-// need the interrupt between two service calls: from its start for a short while, and as
-// long as INT 08h or INT 1Ch is hooked.
+// start of a block, where its IP is exact (in protected mode it raises the interrupt for the
+// CPU instead). The engine cannot be stopped from the timer's own thread (it does not always
+// bring IP up to date then, and the program runs an instruction twice), and a block hook
+// slows tight loops, so the watch is on only while a program may need the interrupt between
+// two service calls: from its start for a short while, as long as INT 08h or INT 1Ch is
+// hooked, and for the rest of a program that has run protected mode of its own or whose
+// DPMI client hooked the timer there.
 constexpr int64_t WATCH_GRACE = 100000000;   // ns a program is watched after its start
 std::atomic<bool> timerDue{false};
 uc_hook watchHook = 0;
 bool watchWanted = false;   // a service call found the vectors hooked
 int64_t watchSince = 0;
+bool ownProtectedModeSeen = false;   // since the outermost program started
 
 void wakeForTimer() { timerDue = true; }
 
-// Not in protected mode: a stop there does not leave 32-bit code where it can go on exactly
-// (and no timer interrupt is taken there anyway).
+// Whether the program may need IRQ 0 between two service calls.
+bool timerWatchWanted() {
+    return timerVectorsHooked() || ownProtectedModeSeen || dpmiTimerHooked();
+}
+
+// IRQ 0 in protected mode: raised for the CPU, which takes it at the next block through the
+// IDT, the program's own (with its gates' privilege changes and task switches) or the DPMI
+// host's (whose gates lead to the client's handler or the reflection to real mode). False
+// while it has to wait for the program's IF.
+bool raiseTimerInProtectedMode() {
+    if (hardwareInterruptPending() || !timerInterruptWaiting()) return true;
+    uint32_t eflags = 0;
+    uc_reg_read(engine, UC_X86_REG_EFLAGS, &eflags);
+    if (!(eflags & FLAG_INTERRUPT)) return false;
+    return raiseHardwareInterrupt(acceptTimerInterrupt());
+}
+
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
-    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) uc_emu_stop(uc);
+    if (!timerDue.load(std::memory_order_relaxed)) return;
+    if (!cpuInProtectedMode()) {
+        uc_emu_stop(uc);
+        return;
+    }
+    if (!dpmiClientRunning()) ownProtectedModeSeen = true;
+    if (raiseTimerInProtectedMode()) timerDue = false;
 }
 
 // Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
@@ -172,14 +197,14 @@ void setTimerWatch(bool on, bool flush) {
 
 // Between runs of the engine: the watch follows the vectors once the grace time is over.
 void updateTimerWatch() {
-    bool hooked = timerVectorsHooked();
+    bool hooked = timerWatchWanted();
     if (hooked || watchWanted) setTimerWatch(true, true);
     else if (watchHook && monotonicNanoseconds() - watchSince > WATCH_GRACE)
         setTimerWatch(false, true);
     watchWanted = false;
 }
 
-bool takeTimerInterrupt();
+void takeTimerInterrupt();
 
 // In protected mode every interrupt and exception goes through the program's IDT. A waiting
 // timer interrupt is taken after a service, as it would have come during it.
@@ -190,9 +215,18 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         // ours does not do: a privilege change or a task gate).
         if (dpmiInterrupt(uint8_t(number))) {
             if (unwinding()) uc_emu_stop(uc);
+            else if (!watchHook && timerWatchWanted()) {
+                watchWanted = true;
+                uc_emu_stop(uc);
+            }
             return;
         }
+        ownProtectedModeSeen = true;
         deliverInOwnProtectedMode(uc, uint8_t(number));
+        if (!watchHook) {
+            watchWanted = true;
+            uc_emu_stop(uc);
+        }
         return;
     }
     Registers r;
@@ -203,7 +237,7 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         return;
     }
     if (timerInterruptWaiting()) takeTimerInterrupt();
-    if (!watchHook && timerVectorsHooked()) {
+    if (!watchHook && timerWatchWanted()) {
         watchWanted = true;
         uc_emu_stop(uc);
     }
@@ -218,6 +252,7 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
             if (unwinding()) uc_emu_stop(uc);
             return true;
         }
+        ownProtectedModeSeen = true;
         deliverInOwnProtectedMode(uc, 6);
         return true;
     }
@@ -262,24 +297,19 @@ void leaveProtectedMode() {
     if ((cr0 & CR0_PE) && resetState) uc_context_restore(engine, resetState);
 }
 
-// IRQ 0 taken between two instructions when the program has interrupts on. False when a
-// protected-mode program has no handler for it (the program is ended).
-bool takeTimerInterrupt() {
-    if (unwinding() || !timerInterruptWaiting()) return true;
+// IRQ 0 taken between two instructions when the program has interrupts on.
+void takeTimerInterrupt() {
+    if (unwinding() || !timerInterruptWaiting()) return;
     if (inProtectedMode(engine)) {
-        // No timer interrupt is delivered into protected mode (the DPMI host's clients' or a
-        // program's own): taken there it corrupted 32-bit programs now and then. It waits, and
-        // is taken when the program next runs real-mode code (its DOS and BIOS calls), ticks
-        // being made up to a second's worth.
-        return true;
+        raiseTimerInProtectedMode();
+        return;
     }
     Registers r;
     readCpuRegisters(r, REG_SS | REG_SP | REG_CS | REG_IP | REG_FLAGS);
-    if (!(r.flags & FLAG_INTERRUPT)) return true;
+    if (!(r.flags & FLAG_INTERRUPT)) return;
     Registers before = r;
     enterInterruptHandler(r, getVector(acceptTimerInterrupt()));
     writeChangedCpuRegisters(r, before);
-    return true;
 }
 
 // Where uc_emu_start is to go on: its PC setting takes CS * 16 from the address in every mode.
@@ -585,6 +615,7 @@ RunEnd runCpu(Registers& registers) {
     }
     if (depth == 1) {
         clearTimerInService();
+        ownProtectedModeSeen = false;
         setTimerWatch(true, false);
     }
     RunEnd end = RunEnd::Stopped;
@@ -601,12 +632,7 @@ RunEnd runCpu(Registers& registers) {
         }
         timerDue = false;
         updateTimerWatch();
-        if (!takeTimerInterrupt()) {
-            readCpuRegisters(registers);
-            reportFault(registers);
-            end = RunEnd::Fault;
-            break;
-        }
+        takeTimerInterrupt();
         levels[depth].emulating = true;
         ++emulatingNow;
         // The end address is one no instruction can be at, so only a stop ends the run.
