@@ -4,7 +4,8 @@
 ; "PMTICK P" hooks the protected-mode INT 08h (its handler counts and chains to the host's),
 ; "PMTICK T" the protected-mode INT 1Ch, "PMTICK R" the real-mode INT 1Ch (the host reflects
 ; IRQ 0 to real mode). First, with the virtual interrupt flag off (0900h), no tick may come
-; while the BIOS count moves on; then with it on (0901h) at least five must.
+; while the BIOS count moves on; then with it on (0901h) at least five must. "PMTICK F" loads
+; a bad selector in that code above 1 MB instead: a fault the host ends it for.
         cpu 386
         org 100h
 
@@ -148,6 +149,13 @@ main32:
         pop es
 
         mov al, [mode]
+        cmp al, 'F'
+        jne .not_fault
+        mov eax, [chunk_at]
+        add eax, bad_selector - chunk
+        mov [chunk_at], eax
+        call far [chunk_at]
+.not_fault:
         cmp al, 'P'
         je .hook08
         cmp al, 'T'
@@ -372,6 +380,10 @@ chunk:
         add eax, edi
         xor eax, ebp
         retf
+bad_selector:
+        mov ax, 0FFFCh              ; a free LDT entry: loading it faults
+        mov es, ax
+        retf
 chunk_end:
 
 ; put_text: ESI = NUL-terminated text; put_line: the text, then EAX in decimal and CR LF.
@@ -423,7 +435,7 @@ put_line:
         ret
 
 t_no_host db 'no 32-bit DPMI host', 13, 10, '$'
-t_usage db 'usage: PMTICK P|T|R', 13, 10, 0
+t_usage db 'usage: PMTICK P|T|R|F', 13, 10, 0
 t_no_memory db 'no memory above 1 MB', 13, 10, 0
 t_quiet db 'ticks with interrupts off ', 0
 t_ticks db 'ticks ', 0

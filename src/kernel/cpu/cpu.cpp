@@ -58,8 +58,29 @@ std::atomic<int> emulatingNow{0};
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
-bool faultPlaced = false;   // faultCs:faultIp hold where it happened
-uint16_t faultCs = 0, faultIp = 0;
+// Where a fault happened: CS and the offset in it, with as many digits as the segment's
+// offsets have (EIP in 32-bit protected-mode code, IP elsewhere).
+struct CodeAddress {
+    uint16_t cs = 0;
+    uint32_t offset = 0;
+    bool wide = false;
+};
+bool faultPlaced = false;   // faultAt holds where it happened
+CodeAddress faultAt;
+
+CodeAddress currentCodeAddress() {
+    CodeAddress at;
+    uc_reg_read(engine, UC_X86_REG_CS, &at.cs);
+    if (!inProtectedMode(engine)) {
+        uint16_t ip = 0;
+        uc_reg_read(engine, UC_X86_REG_IP, &ip);
+        at.offset = ip;
+        return at;
+    }
+    uc_reg_read(engine, UC_X86_REG_EIP, &at.offset);
+    at.wide = at.offset > 0xFFFF || protectedModeCodeIs32(engine);
+    return at;
+}
 
 // The engine's register for each field of Registers, in the order of RegisterSet's bits.
 constexpr int REGISTER_COUNT = 14;
@@ -111,12 +132,8 @@ void endLevel(RunEnd end) {
 }
 
 void placeFault(const char* what) {
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(engine, UC_X86_REG_CS, &cs);
-    uc_reg_read(engine, UC_X86_REG_IP, &ip);
     faultPlaced = true;
-    faultCs = cs;
-    faultIp = ip;
+    faultAt = currentCodeAddress();
     faultText = what;
     endLevel(RunEnd::Fault);
 }
@@ -256,12 +273,8 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
         deliverInOwnProtectedMode(uc, 6);
         return true;
     }
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(uc, UC_X86_REG_CS, &cs);
-    uc_reg_read(uc, UC_X86_REG_IP, &ip);
     faultPlaced = true;
-    faultCs = cs;
-    faultIp = ip;
+    faultAt = currentCodeAddress();
     faultText = "Invalid opcode";
     endLevel(RunEnd::Fault);
     return true;
@@ -272,8 +285,7 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
 // engine does not bring IP up to date when the timer stops it between blocks.)
 bool onWildCode(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void*) {
     faultPlaced = true;
-    faultCs = 0;
-    faultIp = uint16_t(address);
+    faultAt = {0, uint16_t(address), false};
     faultText = "Jump into the interrupt vector table";
     endLevel(RunEnd::Fault);
     return false;
@@ -355,23 +367,20 @@ const char* engineErrorText(uc_err error) {
     }
 }
 
-void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
+void writeAddress(const char* text, CodeAddress at) {
     char line[120];
-    int n = snprintf(line, sizeof line, "\r\n%s at %04X:%04X; the program was ended.\r\n", text,
-                     cs, ip);
+    int n = snprintf(line, sizeof line, "\r\n%s at %04X:%0*X; the program was ended.\r\n", text,
+                     at.cs, at.wide ? 8 : 4, at.offset);
     // Through the console, so that a program's full-screen view keeps it for the screen the
     // shell gets back.
     if (n > 0) consoleOutput(2, reinterpret_cast<const uint8_t*>(line), uint32_t(n));
 }
 
-// The fault of the innermost run: reported once, then the program is ended.
-void reportFault(const Registers& registers) {
-    uint16_t cs = registers.cs, ip = registers.ip;
-    if (faultPlaced) {
-        cs = faultCs;
-        ip = faultIp;
-    }
-    writeAddress(faultText ? faultText : "Program fault", cs, ip);
+// The fault of the innermost run, where it happened or where the CPU stands: reported once,
+// then the program is ended.
+void reportFault() {
+    writeAddress(faultText ? faultText : "Program fault",
+                 faultPlaced ? faultAt : currentCodeAddress());
     faultText = nullptr;
     faultPlaced = false;
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
@@ -595,12 +604,12 @@ RunEnd runCpu(Registers& registers) {
     // The engine is opened when the first code runs: most shell runs start no program, and
     // opening it costs more than the rest of the boot.
     if (!initialiseCpu()) {
-        writeAddress("The CPU engine cannot be started", registers.cs, registers.ip);
+        writeAddress("The CPU engine cannot be started", {registers.cs, registers.ip, false});
         terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
         return RunEnd::Fault;
     }
     if (depth >= MAX_DEPTH) {
-        writeAddress("Programs nested too deeply", registers.cs, registers.ip);
+        writeAddress("Programs nested too deeply", {registers.cs, registers.ip, false});
         terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
         return RunEnd::Fault;
     }
@@ -643,13 +652,13 @@ RunEnd runCpu(Registers& registers) {
         if (error != UC_ERR_OK) {
             // Whatever the engine fails with ends the program, never the shell.
             if (!faultText) faultText = engineErrorText(error);
-            reportFault(registers);
+            reportFault();
             end = RunEnd::Fault;
             break;
         }
         if (levels[depth].ended) {
             end = levels[depth].end;
-            if (end == RunEnd::Fault) reportFault(registers);
+            if (end == RunEnd::Fault) reportFault();
             break;
         }
         if (unwinding()) break;
@@ -670,7 +679,7 @@ RunEnd runCpu(Registers& registers) {
         }
         if (tripleFaulted()) {
             faultText = "Triple fault (an exception the program's IDT could not take)";
-            reportFault(registers);
+            reportFault();
             end = RunEnd::Fault;
             break;
         }
@@ -682,7 +691,7 @@ RunEnd runCpu(Registers& registers) {
             continue;
         }
         faultText = "Halt with interrupts off";
-        reportFault(registers);
+        reportFault();
         end = RunEnd::Fault;
         break;
     }
