@@ -10,7 +10,7 @@
         org 100h
 
 TICKS_WANTED equ 5
-QUIET_TICKS  equ 2               ; BIOS ticks spun through with interrupts off
+QUIET_TICKS  equ 3               ; BIOS ticks spun through with interrupts off
 GIVE_UP      equ 40              ; BIOS ticks without enough interrupts: a failure
 
 start:
@@ -87,6 +87,9 @@ no_host:
         mov ax, 4C01h
         int 21h
 
+far_return:
+        retf
+
 ; The real-mode INT 1Ch handler of "R".
 tick_real:
         inc dword [cs:count]
@@ -148,6 +151,11 @@ main32:
         push ds
         pop es
 
+        mov eax, [chunk_at]
+        add eax, int31_high - chunk
+        mov [int31_at], eax
+        mov ax, [flat]
+        mov [int31_at + 4], ax
         mov al, [mode]
         cmp al, 'F'
         jne .not_fault
@@ -156,6 +164,26 @@ main32:
         mov [chunk_at], eax
         call far [chunk_at]
 .not_fault:
+
+        ; The reference value with interrupts off; by the time a real-mode crossing (a far
+        ; call, 0301h) comes after it, the machine no longer watches for ticks, so the hook
+        ; below, made from the code above 1 MB, stops the CPU there to start watching again.
+        mov ax, 0900h
+        int 31h
+        call far [chunk_at]
+        mov [reference], eax
+        call quiet_phase
+        mov edi, call_block
+        mov word [edi + 2Ah], far_return
+        mov eax, [base]
+        shr eax, 4
+        mov [edi + 2Ch], ax
+        mov ax, 0301h
+        xor bh, bh
+        xor ecx, ecx
+        int 31h
+
+        mov al, [mode]
         cmp al, 'P'
         je .hook08
         cmp al, 'T'
@@ -184,19 +212,10 @@ main32:
         mov ecx, [base]
         shr ecx, 4
         mov edx, tick_real
-        int 31h
+        call far [int31_at]
 .hooked:
 
-        mov ax, 0900h               ; interrupts off: the reference value, and no tick
-        int 31h
-        call far [chunk_at]
-        mov [reference], eax
-        mov ebx, [gs:6Ch]
-        add ebx, QUIET_TICKS
-.quiet:
-        call round
-        cmp [gs:6Ch], ebx
-        jb .quiet
+        call quiet_phase            ; hooked, interrupts still off: no tick
         mov eax, [count]
         mov [quiet], eax
 
@@ -290,7 +309,17 @@ hook:
         pop edx
         mov cx, [code32]
         mov ax, 0205h
-        int 31h
+        call far [int31_at]
+        ret
+
+; quiet_phase: rounds of the checksum loop until the BIOS count has moved on QUIET_TICKS.
+quiet_phase:
+        mov ebx, [gs:6Ch]
+        add ebx, QUIET_TICKS
+.round:
+        call round
+        cmp [gs:6Ch], ebx
+        jb .round
         ret
 
 ; round: one run of the checksum loop; a different value, or segment registers that no longer
@@ -380,6 +409,9 @@ chunk:
         add eax, edi
         xor eax, ebp
         retf
+int31_high:
+        int 31h
+        retf
 bad_selector:
         mov ax, 0FFFCh              ; a free LDT entry: loading it faults
         mov es, ax
@@ -456,6 +488,8 @@ mismatches dd 0
 bad_segments dd 0
 chunk_at dd 0
         dw 0
+int31_at dd 0
+        dw 0
 old08 dd 0
         dw 0
 old1c dd 0
@@ -469,6 +503,7 @@ stack32 dw 0
 flat dw 0
 host_data dw 0
 mode db 0
+call_block times 32h db 0
 high_seen db 0
         align 16
 stack times 1024 db 0
