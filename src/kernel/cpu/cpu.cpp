@@ -1,9 +1,9 @@
 // The CPU engine: Unicorn over the kernel's memory, starting every run in real mode. INT
 // instructions are caught by one interrupt hook and served through the vector table (in
 // protected mode, through the program's IDT); no code hook is installed, so straight code
-// runs untraced. The timer interrupt is taken at service calls, HLT, and through a block
-// hook that is on only while a program may need it; in protected mode the CPU takes it
-// through the IDT itself.
+// runs untraced. In real mode the timer interrupt is taken at service calls, HLT, and through
+// a block hook that is on only while a program may need it; in protected mode the CPU takes
+// it through the IDT itself, at the request the timer's thread raises.
 #include "kernel/cpu/cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -154,48 +154,37 @@ void deliverInOwnProtectedMode(uc_engine* uc, uint8_t vector) {
     placeFault(why);
 }
 
-// The timer watch: a block hook through which a due timer interrupt stops the engine at the
-// start of a block, where its IP is exact (in protected mode it raises the interrupt for the
-// CPU instead). The engine cannot be stopped from the timer's own thread (it does not always
-// bring IP up to date then, and the program runs an instruction twice), and a block hook
-// slows tight loops, so the watch is on only while a program may need the interrupt between
-// two service calls: from its start for a short while, as long as INT 08h or INT 1Ch is
-// hooked, and for the rest of a program that has run protected mode of its own or whose
-// DPMI client hooked the timer there.
+// The timer watch (real mode): a block hook through which a due timer interrupt stops the
+// engine at the start of a block, where its IP is exact. The engine cannot be stopped from
+// the timer's own thread (it does not always bring IP up to date then, and the program runs
+// an instruction twice), and a block hook slows tight loops, so the watch is on only while a
+// program may need the interrupt between two service calls: from its start for a short
+// while, and as long as INT 08h or INT 1Ch is hooked.
 constexpr int64_t WATCH_GRACE = 100000000;   // ns a program is watched after its start
 std::atomic<bool> timerDue{false};
 uc_hook watchHook = 0;
 bool watchWanted = false;   // a service call found the vectors hooked
 int64_t watchSince = 0;
-bool ownProtectedModeSeen = false;   // since the outermost program started
-
-void wakeForTimer() { timerDue = true; }
-
-// Whether the program may need IRQ 0 between two service calls.
-bool timerWatchWanted() {
-    return timerVectorsHooked() || ownProtectedModeSeen || dpmiTimerHooked();
+// IRQ 0 in protected mode: the timer's thread raises the request as the interrupt line
+// would be, and the CPU takes it where the program's IF allows, between two blocks, through
+// the IDT: the program's own (with its gates' privilege changes and task switches) or the
+// DPMI host's (whose gates lead to the client's handler or the reflection to real mode). No
+// stop is needed, so 32-bit code runs on at full speed. The controller is asked at the
+// CPU's acknowledge, on the CPU's thread; in real mode it answers "none", the ticks there
+// being taken as above.
+int acknowledgeInterrupt(uc_engine* uc, void*) {
+    if (!inProtectedMode(uc) || !timerInterruptWaiting()) return -1;
+    return acceptTimerInterrupt();
 }
 
-// IRQ 0 in protected mode: raised for the CPU, which takes it at the next block through the
-// IDT, the program's own (with its gates' privilege changes and task switches) or the DPMI
-// host's (whose gates lead to the client's handler or the reflection to real mode). False
-// while it has to wait for the program's IF.
-bool raiseTimerInProtectedMode() {
-    if (hardwareInterruptPending() || !timerInterruptWaiting()) return true;
-    uint32_t eflags = 0;
-    uc_reg_read(engine, UC_X86_REG_EFLAGS, &eflags);
-    if (!(eflags & FLAG_INTERRUPT)) return false;
-    return raiseHardwareInterrupt(acceptTimerInterrupt());
+void wakeForTimer() {
+    timerDue = true;
+    raiseHardwareInterrupt(0);
 }
 
+// Not in protected mode: the interrupt is the CPU's there.
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
-    if (!timerDue.load(std::memory_order_relaxed)) return;
-    if (!cpuInProtectedMode()) {
-        uc_emu_stop(uc);
-        return;
-    }
-    if (!dpmiClientRunning()) ownProtectedModeSeen = true;
-    if (raiseTimerInProtectedMode()) timerDue = false;
+    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) uc_emu_stop(uc);
 }
 
 // Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
@@ -214,7 +203,7 @@ void setTimerWatch(bool on, bool flush) {
 
 // Between runs of the engine: the watch follows the vectors once the grace time is over.
 void updateTimerWatch() {
-    bool hooked = timerWatchWanted();
+    bool hooked = timerVectorsHooked();
     if (hooked || watchWanted) setTimerWatch(true, true);
     else if (watchHook && monotonicNanoseconds() - watchSince > WATCH_GRACE)
         setTimerWatch(false, true);
@@ -232,18 +221,13 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         // ours does not do: a privilege change or a task gate).
         if (dpmiInterrupt(uint8_t(number))) {
             if (unwinding()) uc_emu_stop(uc);
-            else if (!watchHook && timerWatchWanted()) {
+            else if (!watchHook && timerVectorsHooked()) {   // for its real-mode side
                 watchWanted = true;
                 uc_emu_stop(uc);
             }
             return;
         }
-        ownProtectedModeSeen = true;
         deliverInOwnProtectedMode(uc, uint8_t(number));
-        if (!watchHook) {
-            watchWanted = true;
-            uc_emu_stop(uc);
-        }
         return;
     }
     Registers r;
@@ -254,7 +238,7 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         return;
     }
     if (timerInterruptWaiting()) takeTimerInterrupt();
-    if (!watchHook && timerWatchWanted()) {
+    if (!watchHook && timerVectorsHooked()) {
         watchWanted = true;
         uc_emu_stop(uc);
     }
@@ -269,7 +253,6 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
             if (unwinding()) uc_emu_stop(uc);
             return true;
         }
-        ownProtectedModeSeen = true;
         deliverInOwnProtectedMode(uc, 6);
         return true;
     }
@@ -313,7 +296,7 @@ void leaveProtectedMode() {
 void takeTimerInterrupt() {
     if (unwinding() || !timerInterruptWaiting()) return;
     if (inProtectedMode(engine)) {
-        raiseTimerInProtectedMode();
+        raiseHardwareInterrupt(0);   // the CPU takes it as the program's IF allows
         return;
     }
     Registers r;
@@ -509,14 +492,6 @@ bool raiseHardwareInterrupt(uint8_t vector) {
 #endif
 }
 
-bool hardwareInterruptPending() {
-#ifdef KELVASH_ENGINE_FROM_SOURCE
-    return engine && uc_x86_irq_pending(engine);
-#else
-    return false;
-#endif
-}
-
 bool cpuSupportsDpmi() {
 #ifdef KELVASH_ENGINE_FROM_SOURCE
     return true;
@@ -546,6 +521,9 @@ bool initialiseCpu() {
     }
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    uc_x86_set_irq_acknowledge(engine, acknowledgeInterrupt, nullptr);
+#endif
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_MEM_FETCH_PROT, (void*)onWildCode, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortIn, nullptr, 1, 0, UC_X86_INS_IN);
@@ -624,7 +602,6 @@ RunEnd runCpu(Registers& registers) {
     }
     if (depth == 1) {
         clearTimerInService();
-        ownProtectedModeSeen = false;
         setTimerWatch(true, false);
     }
     RunEnd end = RunEnd::Stopped;

@@ -28,10 +28,6 @@ void dpmiHardwareInterrupt(uint8_t vector);
 
 bool dpmiClientRunning();
 
-// Whether the running client has a protected-mode handler of its own for the timer (INT 08h
-// or 1Ch).
-bool dpmiTimerHooked();
-
 // The process `psp` ends: if it is a client, everything it had goes and the CPU is back in
 // real mode.
 void endDpmiClient(uint16_t psp);

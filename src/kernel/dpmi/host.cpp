@@ -611,14 +611,6 @@ void answerDpmiQuery(Registers& r) {
 
 bool dpmiClientRunning() { return clientCount > 0; }
 
-bool dpmiTimerHooked() {
-    const DpmiClient* client = currentClient();
-    if (!client) return false;
-    for (uint8_t number : {uint8_t(0x08), uint8_t(0x1C)})
-        if (!(client->vectors[number] == defaultVector(*client, number))) return true;
-    return false;
-}
-
 bool dpmiInterrupt(uint8_t number) {
     DpmiClient* client = currentClient();
     if (!client) return false;
