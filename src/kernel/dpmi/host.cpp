@@ -1,7 +1,7 @@
 // The DPMI host: its tables in one block of extended memory, the mode switch into protected
-// mode, and everything a client's interrupts and exceptions do. Clients run in ring 0 with the
-// CPU's own interrupt delivery never used: the engine hands every interrupt and exception to
-// the kernel, which acts for the client as a DPMI host's ring-0 code would.
+// mode, and everything a client's interrupts and exceptions do. Clients run in ring 3; the
+// engine hands every INT and exception to the kernel, which acts for the client as a DPMI
+// host's ring-0 code would; only hardware interrupts come through the host's IDT.
 #include "kernel/dpmi/dpmi.h"
 
 #include <cstdlib>
