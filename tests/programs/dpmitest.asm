@@ -7,33 +7,9 @@
         cpu 386
         org 100h
 start:
-        mov ax, 1687h
-        int 2Fh
-        test ax, ax
-        jnz no_host
-        mov [entry], di
-        mov [entry+2], es
-        push dx
-        push cx
-        push bx
-        push si
-        mov ah, 4Ah                 ; keep 64 KB, so the host's data fits in DOS memory
-        mov bx, 1000h
-        push cs
-        pop es
-        int 21h
-        pop bx                      ; the private data the host wants
-        mov ah, 48h
-        int 21h
+        call enter_protected_mode
         jc no_host
-        mov es, ax
-        xor ax, ax                  ; a 16-bit client
-        call far [entry]
-        jc no_host
-        pop bx                      ; flags, processor, version: printed from protected mode
-        pop cx
-        pop dx
-        push dx
+        push dx                     ; flags, processor, version: printed from protected mode
         push cx
         mov si, t_flags
         mov ax, bx
@@ -199,28 +175,6 @@ on_fault:
         pop bp
         retf
 
-; show: SI = label (NUL-terminated), AX = value in hex; show_al for AL; show_carry for CF.
-show_carry:
-        mov ax, 0
-        adc ax, 0
-        jmp show
-show_al:
-        xor ah, ah
-show:
-        push ax
-.label:
-        lodsb
-        test al, al
-        jz .value
-        mov dl, al
-        mov ah, 02h
-        int 21h
-        jmp .label
-.value:
-        pop ax
-        call print_hex4
-        jmp print_crlf
-
 t_no_host db 'no DPMI host', 13, 10, '$'
 t_flags db 'flags ', 0
 t_processor db 'processor ', 0
@@ -235,7 +189,6 @@ t_dos_freed db 'dos-free-carry ', 0
 t_hooked_calls db 'hooked-calls ', 0
 t_fault_handled db 'faults-handled ', 0
 text db 'T'
-entry dd 0
 selector dw 0
 block dd 0
 dos_segment dw 0
@@ -245,4 +198,5 @@ calls dw 0
 faults dw 0
 call_block times 32h db 0
 
+%include "dpmi_client.inc"
 %include "dos.inc"

@@ -254,6 +254,16 @@ RunResult run(const std::string& kelvash, const Case& c, const std::string& root
 
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return {};
+    // Input that fits in the pipe is there, with its end, before the shell starts: whether
+    // the shell sees the end before it prints its next prompt must not depend on how soon
+    // this process is scheduled to close the pipe.
+    size_t written = 0;
+    if (!c.input.empty() && c.input.size() <= 65536) {
+        fcntl(inPipe[1], F_SETPIPE_SZ, 65536);
+        fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+        ssize_t n = write(inPipe[1], c.input.data(), c.input.size());
+        if (n > 0) written = size_t(n);
+    }
     pid_t child = fork();
     if (child == 0) {
         dup2(inPipe[0], 0);
@@ -283,9 +293,8 @@ RunResult run(const std::string& kelvash, const Case& c, const std::string& root
     fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
 
     RunResult result;
-    size_t written = 0;
     int inFd = inPipe[1];
-    if (c.input.empty()) {
+    if (written == c.input.size()) {
         close(inFd);
         inFd = -1;
     }

@@ -9,6 +9,7 @@
 #include <unicorn/unicorn.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -44,10 +45,27 @@ struct RunLevel {
     RunEnd end = RunEnd::Stopped;
     bool ended = false;
     bool emulating = false;   // inside this level's uc_emu_start (a stop reaches it)
+    sigjmp_buf escape;        // where a fault inside the engine's own code comes back to
 };
 RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
+
+// The engine guard: a SIGSEGV or SIGBUS while the engine's own code runs (translated code or
+// the engine's helpers, not our hooks) ends the program, as other program faults do, and the
+// engine is put aside for a fresh one. Faults in our own code go on to the handler from before.
+// Per thread: only the thread that runs the engine may jump back into its run.
+thread_local volatile sig_atomic_t insideEngine = 0;
+bool engineFailed = false;   // the engine faulted; no more code runs in it
+struct sigaction previousFaultActions[2];
+constexpr int ENGINE_FAULT_SIGNALS[2] = {SIGSEGV, SIGBUS};
+
+// Our hook callbacks run outside the guard: a fault in them is the shell's, and is reported.
+struct OutsideEngine {
+    sig_atomic_t was = insideEngine;
+    OutsideEngine() { insideEngine = 0; }
+    ~OutsideEngine() { insideEngine = was; }
+};
 
 constexpr uint32_t CR0_PE = 0x01, CR0_ET = 0x10;
 
@@ -184,6 +202,7 @@ void wakeForTimer() {
 
 // Not in protected mode: the interrupt is the CPU's there.
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
+    OutsideEngine outside;
     if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) uc_emu_stop(uc);
 }
 
@@ -215,6 +234,7 @@ void takeTimerInterrupt();
 // In protected mode every interrupt and exception goes through the program's IDT. A waiting
 // timer interrupt is taken after a service, as it would have come during it.
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
+    OutsideEngine outside;
     if (inProtectedMode(uc)) {
         // A client of the built-in DPMI host is served by it; a program in a protected mode of
         // its own gets delivery through its own IDT (the engine's own where a gate needs what
@@ -246,6 +266,7 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
 
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
+    OutsideEngine outside;
     if (inProtectedMode(uc)) {
         // A DPMI client's invalid opcode is an exception its host deals with; a program in a
         // protected mode of its own takes it through its IDT, as it takes every other one.
@@ -267,6 +288,7 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
 // fetching code there is a wild jump. (No code hook is used for it: with one installed, the
 // engine does not bring IP up to date when the timer stops it between blocks.)
 bool onWildCode(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void*) {
+    OutsideEngine outside;
     faultPlaced = true;
     faultAt = {0, uint16_t(address), false};
     faultText = "Jump into the interrupt vector table";
@@ -275,11 +297,14 @@ bool onWildCode(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void*) 
 }
 
 uint32_t onPortIn(uc_engine*, uint32_t port, int size, void*) {
+    OutsideEngine outside;
     return portIn(uint16_t(port), size);
 }
 void onPortOut(uc_engine*, uint32_t port, int size, uint32_t value, void*) {
+    OutsideEngine outside;
     portOut(uint16_t(port), size, value);
 }
+
 
 // A run always starts in real mode, whatever the last program left: a program ended in
 // protected mode leaves descriptor caches and modes behind that real-mode code must not see,
@@ -500,6 +525,67 @@ bool cpuSupportsDpmi() {
 #endif
 }
 
+namespace {
+void onEngineFault(int signalNumber, siginfo_t* info, void* context) {
+    if (insideEngine && depth > 0) {
+        insideEngine = 0;
+        engineFailed = true;
+        // The handler runs with SA_NODEFER, so nothing is left blocked by the jump.
+        siglongjmp(levels[depth].escape, 1);
+    }
+    const struct sigaction& previous =
+        previousFaultActions[signalNumber == SIGSEGV ? 0 : 1];
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+        previous.sa_sigaction(signalNumber, info, context);
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signalNumber);
+        return;
+    }
+    // The default action: the faulting instruction runs again under it (a sent signal is
+    // sent again).
+    sigaction(signalNumber, &previous, nullptr);
+    if (info->si_code <= 0) raise(signalNumber);
+}
+
+void guardEngine() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action = {};
+    action.sa_sigaction = onEngineFault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    for (int i = 0; i < 2; ++i)
+        sigaction(ENGINE_FAULT_SIGNALS[i], &action, &previousFaultActions[i]);
+}
+
+// A faulted engine's state is past trusting, even to close it: it is left as it is (its
+// memory is the kernel's and stays) and the next run opens a fresh one. The saved reset
+// state is only our copy.
+void putFailedEngineAside() {
+    engine = nullptr;
+    engineFailed = false;
+    if (resetState) uc_context_free(resetState);
+    resetState = nullptr;
+    watchHook = 0;
+    mappedA20 = false;
+    mappedTop = 0;
+}
+
+// The engine from `at` until a stop, under the guard (engineFailed says it faulted).
+uc_err emulate(uint64_t at) {
+    if (sigsetjmp(levels[depth].escape, 0) != 0) return UC_ERR_EXCEPTION;
+    insideEngine = 1;
+    // The end address is one no instruction can be at, so only a stop ends the run.
+    uc_err error = uc_emu_start(engine, at, uint64_t(1) << 32, 0, 0);
+    insideEngine = 0;
+    return error;
+}
+
+}  // namespace
+
 bool initialiseCpu() {
     if (engine) return true;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
@@ -533,6 +619,7 @@ bool initialiseCpu() {
     uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
     if (uc_context_alloc(engine, &resetState) == UC_ERR_OK) uc_context_save(engine, resetState);
     startTimerInterrupts(wakeForTimer);
+    guardEngine();
     return true;
 }
 
@@ -578,6 +665,7 @@ void writeChangedCpuRegisters(const Registers& now, const Registers& before) {
     writeRegisterSet(now, changed);
 }
 
+
 RunEnd runCpu(Registers& registers) {
     // The engine is opened when the first code runs: most shell runs start no program, and
     // opening it costs more than the rest of the boot.
@@ -621,10 +709,18 @@ RunEnd runCpu(Registers& registers) {
         takeTimerInterrupt();
         levels[depth].emulating = true;
         ++emulatingNow;
-        // The end address is one no instruction can be at, so only a stop ends the run.
-        uc_err error = uc_emu_start(engine, resumeAddress(), uint64_t(1) << 32, 0, 0);
+        uc_err error = emulate(resumeAddress());
         --emulatingNow;
         levels[depth].emulating = false;
+        if (engineFailed) {
+            // Where it was is the last place the engine brought up to date; outer runs, if
+            // any, end the same way when they next reach the engine.
+            readCpuRegisters(registers);
+            faultText = "The CPU engine failed";
+            reportFault(registers);
+            end = RunEnd::Fault;
+            break;
+        }
         readCpuRegisters(registers);
         if (error != UC_ERR_OK) {
             // Whatever the engine fails with ends the program, never the shell.
@@ -672,7 +768,11 @@ RunEnd runCpu(Registers& registers) {
         end = RunEnd::Fault;
         break;
     }
-    if (depth == 1) {
+    if (depth == 1 && engineFailed) {
+        putFailedEngineAside();
+        sigaction(SIGINT, &previousSigint, nullptr);
+        setBreakSignal(false);
+    } else if (depth == 1) {
         // Before anything is loaded or invalidated: those take addresses as real mode has them.
         leaveOwnProtectedMode();
         sigaction(SIGINT, &previousSigint, nullptr);
@@ -727,7 +827,7 @@ void discardCpuState(CpuState* state) {
 }
 
 void invalidateCode(uint32_t begin, uint32_t end) {
-    if (engine && end > begin) uc_ctl_remove_cache(engine, begin, end);
+    if (engine && !engineFailed && end > begin) uc_ctl_remove_cache(engine, begin, end);
 }
 
 const char* cpuEngineVersion() {

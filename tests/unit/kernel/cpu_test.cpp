@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,8 +111,11 @@ TEST_F(CpuTest, CodeRewrittenAfterItRanRunsAsWrittenOnceItsRangeIsDropped) {
     EXPECT_EQ(s.ax, 0x2222);
 }
 
-TEST_F(CpuTest, WildJumpEndsTheProgramWithAMessage) {
-    fs::copy_file(KELVASH_BINARY_DIR "/programs/WILD.COM", c + "/WILD.COM");
+// Runs a built test program with stdout and stderr caught; DOS's result of the EXEC.
+uint16_t runCaught(const std::string& c, const char* program, std::string& output,
+                   std::string& errors) {
+    fs::copy_file(KELVASH_BINARY_DIR "/programs/" + std::string(program), c + "/" + program,
+                  fs::copy_options::overwrite_existing);
     std::string errPath = c + "/.err", outPath = c + "/.out";
     int savedErr = dup(2), savedOut = dup(1);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -117,23 +123,47 @@ TEST_F(CpuTest, WildJumpEndsTheProgramWithAMessage) {
     dup2(err, 2);
     dup2(out, 1);
     ExecParameters parameters;
-    uint16_t result = execProgram("WILD.COM", parameters);
+    uint16_t result = execProgram(program, parameters);
     dup2(savedErr, 2);
     dup2(savedOut, 1);
     close(err);
     close(out);
     close(savedErr);
     close(savedOut);
+    auto slurp = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    output = slurp(outPath);
+    errors = slurp(errPath);
+    return result;
+}
+
+TEST_F(CpuTest, WildJumpEndsTheProgramWithAMessage) {
+    std::string output, errors;
+    ASSERT_EQ(runCaught(c, "WILD.COM", output, errors), DOS_OK);
+    EXPECT_EQ(lastExitCode(), uint16_t(EXIT_CRITICAL_ERROR << 8 | EXIT_CODE_CRASHED));
+    EXPECT_NE(errors.find("Jump into the interrupt vector table at 0000:0010"),
+              std::string::npos)
+        << errors;
+}
+
+// A host fault inside the engine's own code (here a store into memory the host has taken
+// away) ends the program like any fault; the next program runs in a fresh engine.
+TEST_F(CpuTest, AFaultInsideTheEngineEndsTheProgramNotTheShell) {
+    uint8_t* page = memory + 0x50000;
+    ASSERT_EQ(mprotect(page, 4096, PROT_NONE), 0);
+    std::string output, errors;
+    uint16_t result = runCaught(c, "STORE.COM", output, errors);
+    ASSERT_EQ(mprotect(page, 4096, PROT_READ | PROT_WRITE), 0);
     ASSERT_EQ(result, DOS_OK);
     EXPECT_EQ(lastExitCode(), uint16_t(EXIT_CRITICAL_ERROR << 8 | EXIT_CODE_CRASHED));
-    char text[200] = {};
-    int fd = open(errPath.c_str(), O_RDONLY);
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    ASSERT_GT(n, 0);
-    EXPECT_NE(std::string(text).find("Jump into the interrupt vector table at 0000:0010"),
-              std::string::npos)
-        << text;
+    EXPECT_EQ(output, "");
+    EXPECT_NE(errors.find("The CPU engine failed at "), std::string::npos) << errors;
+    ASSERT_EQ(runCaught(c, "STORE.COM", output, errors), DOS_OK);
+    EXPECT_EQ(lastExitCode(), 0);
+    EXPECT_EQ(output, "stored\r\n");
+    EXPECT_EQ(page[0], 1);
 }
 
 }  // namespace
