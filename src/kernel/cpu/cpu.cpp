@@ -191,13 +191,19 @@ int64_t watchSince = 0;
 // CPU's acknowledge, on the CPU's thread; in real mode it answers "none", the ticks there
 // being taken as above.
 int acknowledgeInterrupt(uc_engine* uc, void*) {
+    OutsideEngine outside;
     if (!inProtectedMode(uc) || !timerInterruptWaiting()) return -1;
     return acceptTimerInterrupt();
 }
 
+// The engine whose interrupt line the timer's thread raises (none while it is replaced).
+std::atomic<uc_engine*> lineEngine{nullptr};
+
 void wakeForTimer() {
     timerDue = true;
-    raiseHardwareInterrupt(0);
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    if (uc_engine* uc = lineEngine.load()) uc_x86_raise_irq(uc, 0);
+#endif
 }
 
 // Not in protected mode: the interrupt is the CPU's there.
@@ -565,6 +571,7 @@ void guardEngine() {
 // memory is the kernel's and stays) and the next run opens a fresh one. The saved reset
 // state is only our copy.
 void putFailedEngineAside() {
+    lineEngine = nullptr;
     engine = nullptr;
     engineFailed = false;
     if (resetState) uc_context_free(resetState);
@@ -618,6 +625,7 @@ bool initialiseCpu() {
     uint32_t cr0 = CR0_ET;
     uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
     if (uc_context_alloc(engine, &resetState) == UC_ERR_OK) uc_context_save(engine, resetState);
+    lineEngine = engine;
     startTimerInterrupts(wakeForTimer);
     guardEngine();
     return true;
@@ -717,7 +725,7 @@ RunEnd runCpu(Registers& registers) {
             // any, end the same way when they next reach the engine.
             readCpuRegisters(registers);
             faultText = "The CPU engine failed";
-            reportFault(registers);
+            reportFault();
             end = RunEnd::Fault;
             break;
         }
