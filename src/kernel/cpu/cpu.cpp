@@ -73,6 +73,15 @@ volatile sig_atomic_t breakRequested = 0;
 // Another thread asked for a stop (the screen's ticks); emulatingNow says when one reaches code.
 std::atomic<bool> attentionRequested{false};
 std::atomic<int> emulatingNow{0};
+
+// Whether a stop of ours reached the run that just ended: then a byte F4h before IP may be
+// part of the instruction there, not a HLT.
+std::atomic<bool> stopRequested{false};
+
+void requestStop(uc_engine* uc) {
+    stopRequested.store(true, std::memory_order_relaxed);
+    uc_emu_stop(uc);
+}
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
@@ -146,7 +155,7 @@ void endLevel(RunEnd end) {
         level.ended = true;
         level.end = end;
     }
-    if (level.emulating) uc_emu_stop(engine);
+    if (level.emulating) requestStop(engine);
 }
 
 void placeFault(const char* what) {
@@ -209,7 +218,7 @@ void wakeForTimer() {
 // Not in protected mode: the interrupt is the CPU's there.
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
     OutsideEngine outside;
-    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) uc_emu_stop(uc);
+    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) requestStop(uc);
 }
 
 // Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
@@ -246,10 +255,10 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         // its own gets delivery through its own IDT (the engine's own where a gate needs what
         // ours does not do: a privilege change or a task gate).
         if (dpmiInterrupt(uint8_t(number))) {
-            if (unwinding()) uc_emu_stop(uc);
+            if (unwinding()) requestStop(uc);
             else if (!watchHook && timerVectorsHooked()) {   // for its real-mode side
                 watchWanted = true;
-                uc_emu_stop(uc);
+                requestStop(uc);
             }
             return;
         }
@@ -260,13 +269,13 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
     readCpuRegisters(r, REG_CS | REG_IP);
     serviceCpuInterrupt(uint8_t(number), r);
     if (unwinding()) {
-        uc_emu_stop(uc);
+        requestStop(uc);
         return;
     }
     if (timerInterruptWaiting()) takeTimerInterrupt();
     if (!watchHook && timerVectorsHooked()) {
         watchWanted = true;
-        uc_emu_stop(uc);
+        requestStop(uc);
     }
 }
 
@@ -277,7 +286,7 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
         // A DPMI client's invalid opcode is an exception its host deals with; a program in a
         // protected mode of its own takes it through its IDT, as it takes every other one.
         if (dpmiInterrupt(6)) {
-            if (unwinding()) uc_emu_stop(uc);
+            if (unwinding()) requestStop(uc);
             return true;
         }
         deliverInOwnProtectedMode(uc, 6);
@@ -361,7 +370,7 @@ void onSigint(int signal) {
         !(previousSigint.sa_flags & SA_SIGINFO))
         previousSigint.sa_handler(signal);
     breakRequested = 1;
-    if (engine && levels[depth].emulating) uc_emu_stop(engine);
+    if (engine && levels[depth].emulating) requestStop(engine);
 }
 
 // Ctrl-Break at the point the program was interrupted. True when that ended it.
@@ -716,6 +725,7 @@ RunEnd runCpu(Registers& registers) {
         updateTimerWatch();
         takeTimerInterrupt();
         levels[depth].emulating = true;
+        stopRequested = false;
         ++emulatingNow;
         uc_err error = emulate(resumeAddress());
         --emulatingNow;
@@ -771,6 +781,7 @@ RunEnd runCpu(Registers& registers) {
             if (!timerInterruptWaiting()) waitForTimerInterrupt();
             continue;
         }
+        if (stopRequested) continue;   // stopped after a byte F4h that is no HLT
         faultText = "Halt with interrupts off";
         reportFault();
         end = RunEnd::Fault;
@@ -786,6 +797,8 @@ RunEnd runCpu(Registers& registers) {
         sigaction(SIGINT, &previousSigint, nullptr);
         setBreakSignal(false);
     }
+    // The stop that ended this run was not one for the run it returns to (as in the engine).
+    if (depth > 1) stopRequested = false;
     --depth;
     return end;
 }
@@ -794,7 +807,7 @@ void stopCpu() { endLevel(RunEnd::Stopped); }
 void requestCpuAttention() {
     if (!engine || emulatingNow.load() == 0) return;
     attentionRequested = true;
-    uc_emu_stop(engine);
+    requestStop(engine);
 }
 void returnFromRun() { endLevel(RunEnd::Returned); }
 void faultCpu(const char* what) {
@@ -805,7 +818,7 @@ int cpuDepth() { return depth; }
 
 void unwindFrom(int level) {
     if (level < unwindLevel) unwindLevel = level;
-    if (depth >= unwindLevel && levels[depth].emulating) uc_emu_stop(engine);
+    if (depth >= unwindLevel && levels[depth].emulating) requestStop(engine);
 }
 void clearUnwind() { unwindLevel = MAX_DEPTH + 1; }
 bool unwinding() { return depth >= unwindLevel; }
