@@ -82,6 +82,7 @@ void requestStop(uc_engine* uc) {
     stopRequested.store(true, std::memory_order_relaxed);
     uc_emu_stop(uc);
 }
+
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
@@ -182,11 +183,10 @@ void deliverInOwnProtectedMode(uc_engine* uc, uint8_t vector) {
 }
 
 // The timer watch (real mode): a block hook through which a due timer interrupt stops the
-// engine at the start of a block, where its IP is exact. The engine cannot be stopped from
-// the timer's own thread (it does not always bring IP up to date then, and the program runs
-// an instruction twice), and a block hook slows tight loops, so the watch is on only while a
-// program may need the interrupt between two service calls: from its start for a short
-// while, and as long as INT 08h or INT 1Ch is hooked.
+// engine at the start of a block, where its IP is exact and the kernel can enter the
+// handler. A block hook slows tight loops, so the watch is on only while a program may need
+// the interrupt between two service calls: from its start for a short while, and as long as
+// INT 08h or INT 1Ch is hooked.
 constexpr int64_t WATCH_GRACE = 100000000;   // ns a program is watched after its start
 std::atomic<bool> timerDue{false};
 uc_hook watchHook = 0;
