@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_watchdog.h"
 #include "kernel/machine.h"
 
 // A property an input broke: reported as a crash, so that libFuzzer keeps the input.
@@ -90,4 +91,5 @@ inline void bootFuzzMachine(void (*installSystemPrograms)() = nullptr) {
         std::fprintf(stderr, "fuzz: boot failed: %s\n", failure);
         std::abort();
     }
+    armFuzzWatchdog();
 }

@@ -108,13 +108,6 @@ back_in_pm:
         mov ax, 4C00h
         int 21h
 
-no_host:
-        mov dx, t_no_host
-        mov ah, 09h
-        int 21h
-        mov ax, 4C01h
-        int 21h
-
 ; Real mode, run by 0301h: calls the callback's real-mode address, keeps the AX it got back.
 real_caller:
         mov ax, 1111h
@@ -137,7 +130,6 @@ callback:
         pop ds
         iret
 
-t_no_host db 'no DPMI host', 13, 10, '$'
 t_in_real_mode db 'in-real-mode', 13, 10, '$'
 t_callback_made db 'callback-carry ', 0
 t_far_call db 'far-call-carry ', 0

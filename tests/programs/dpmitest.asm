@@ -153,13 +153,6 @@ start:
         mov ax, 4C00h
         int 21h
 
-no_host:
-        mov dx, t_no_host
-        mov ah, 09h
-        int 21h
-        mov ax, 4C01h
-        int 21h
-
 ; handler21: counts the calls and goes on into the previous handler.
 handler21:
         inc word [cs:calls]
@@ -175,7 +168,6 @@ on_fault:
         pop bp
         retf
 
-t_no_host db 'no DPMI host', 13, 10, '$'
 t_flags db 'flags ', 0
 t_processor db 'processor ', 0
 t_version db 'version ', 0
