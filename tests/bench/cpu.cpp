@@ -86,7 +86,8 @@ const Workload workloads[] = {
     {"add to a variable in another segment", 'e', 1000, 65536.0 * 3, 0},
     {"add to a variable next to the code", 'f', 1000, 65536.0 * 3, 0},
     {"string mix MOVS/STOS/CMPS/SCAS", 'g', 400, 65536.0 * 8, 0},
-    {"16-byte REP MOVSB", 'h', 2000, 1000.0 * 21, 1000.0 * 16},
+    // Runs well past a program's first 100 ms, when the timer watch slows every block.
+    {"16-byte REP MOVSB", 'h', 20000, 1000.0 * 21, 1000.0 * 16},
     {"REP STOSB of 32 KB", 'i', 30000, 32768.0 + 4, 32768.0},
     {"self-modifying code (patch, then run)", 'j', 2000, 1000.0 * 10, 0},
     {"INT 21h 2Ch round trip", 'k', 60000, 4, 0},

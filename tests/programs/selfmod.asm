@@ -9,6 +9,7 @@ start:
         call unpack_and_run
         call copy_over_running
         call store_across_bitmap_word
+        call switch_forms
         call read_over_code
         mov ax, 4C00h
         int 21h
@@ -94,6 +95,30 @@ copy_over_running:
         mov dl, 'n'
 .replacement_end:
 
+; The instruction after a store is switched between four forms in turn, 300 times, so each
+; form comes back 75 times: add 1, subtract 2, add 10, three INCs (75 x 12 = 900).
+switch_forms:
+        mov dx, text_forms
+        call print_dollar
+        xor ax, ax
+        mov cx, 300
+.round:
+        mov bx, cx
+        and bx, 3
+        shl bx, 2
+        mov edx, [.forms + bx]
+        mov [.form], edx
+.form:
+        db 05h, 01h, 00h, 90h           ; rewritten before it runs
+        loop .round
+        call print_decimal
+        jmp print_crlf
+.forms:
+        db 05h, 01h, 00h, 90h           ; add ax, 1 / nop
+        db 2Dh, 02h, 00h, 90h           ; sub ax, 2 / nop
+        db 05h, 0Ah, 00h, 90h           ; add ax, 10 / nop
+        db 40h, 40h, 40h, 90h           ; inc ax / inc ax / inc ax / nop
+
 ; Data stores next to code in the far segment, then a dword store that starts in the data
 ; before the code and reaches into it.
 store_across_bitmap_word:
@@ -129,6 +154,7 @@ text_unpack:    db 'unpacked code: $'
 word_one:       db 'one $'
 text_copy:      db 'REP MOVSB over running code: $'
 text_word:      db 'store reaching into code: $'
+text_forms:     db 'switched back and forth: $'
 text_read:      db 'code read from a file: $'
 overlay_name:   db 'OVERLAY.BIN', 0
 

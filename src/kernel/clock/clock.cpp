@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "kernel/memory/address_space.h"
@@ -28,10 +29,12 @@ std::atomic<uint32_t> lastTicks{0};
 std::atomic<bool> tickerRunning{false};
 
 // The zone offset is looked up once per host second: a program polling the time would
-// otherwise spend most of each call in the zone rules.
+// otherwise spend most of each call in the zone rules. The coarse clock (a few milliseconds)
+// is fine enough for a clock that counts hundredths and 55 ms ticks, and reading it costs a
+// seventh of the precise one, which such a program pays at every call.
 int64_t hostLocalMicroseconds() {
     timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     thread_local time_t offsetSecond = -1;
     thread_local long offset = 0;
     if (now.tv_sec != offsetSecond) {
@@ -133,15 +136,21 @@ uint8_t daysInMonth(uint16_t year, uint8_t month) {
 DosDateTime currentDateTime() {
     int64_t now = dosNow();
     int64_t days = floorDivide(now, MICROSECONDS_PER_DAY);
-    int64_t timeOfDay = floorModulo(now, MICROSECONDS_PER_DAY);
-    int64_t year;
-    unsigned month, day;
-    civilFromDays(days, year, month, day);
-    DosDateTime result;
-    result.year = uint16_t(year);
-    result.month = uint8_t(month);
-    result.day = uint8_t(day);
-    result.weekday = uint8_t(floorModulo(days + 4, 7));   // 1970-01-01: Thursday
+    int64_t timeOfDay = now - days * MICROSECONDS_PER_DAY;
+    // The date is worked out again only when the day changes.
+    thread_local int64_t dateDays = INT64_MIN;
+    thread_local DosDateTime date;
+    if (days != dateDays) {
+        int64_t year;
+        unsigned month, day;
+        civilFromDays(days, year, month, day);
+        date.year = uint16_t(year);
+        date.month = uint8_t(month);
+        date.day = uint8_t(day);
+        date.weekday = uint8_t(floorModulo(days + 4, 7));   // 1970-01-01: Thursday
+        dateDays = days;
+    }
+    DosDateTime result = date;
     result.hour = uint8_t(timeOfDay / 3600000000LL);
     result.minute = uint8_t(timeOfDay / 60000000 % 60);
     result.second = uint8_t(timeOfDay / 1000000 % 60);
