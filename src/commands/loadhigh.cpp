@@ -57,8 +57,9 @@ uint16_t readCommandLine(LoadState& state, char* arguments, bool loadFix, char**
 // Looks the program up as external execution does. Only .COM and .EXE files can be loaded;
 // anything else is refused like a bad command.
 uint16_t findLoadable(const char* program, const char* arguments, const char** path) {
-    if (!hasWildcards(program)) *path = findProgram(program);
-    if (*path == nullptr) return LOAD_NOT_FOUND;
+    bool memoryShort = false;
+    if (!hasWildcards(program)) *path = findProgram(program, memoryShort);
+    if (*path == nullptr) return memoryShort ? LOAD_NO_MEMORY : LOAD_NOT_FOUND;
     if (!hasExtension(*path, "COM") && !hasExtension(*path, "EXE")) {
         errorBadCommand(program);
         return LOAD_OPTION_REPORTED;

@@ -3,6 +3,7 @@
 
 #include "dos/stream.h"
 #include "files/paths.h"
+#include "messages/messages.h"
 #include "options/options.h"
 #include "shell/commands.h"
 #include "shell/external.h"
@@ -15,9 +16,15 @@ uint16_t commandWhich(char* arguments) {
     for (char** word = list; *word != nullptr; ++word) {
         streamPuts(*word, standardOutput);
         // A wildcard name never runs a program, so it names none.
-        const char* found = hasWildcards(*word) ? nullptr : findProgram(*word);
+        bool memoryShort = false;
+        const char* found = hasWildcards(*word) ? nullptr : findProgram(*word, memoryShort);
         if (found != nullptr) streamPrintf(standardOutput, "\t%s", found);
         streamPutChar('\n', standardOutput);
+        if (memoryShort) {
+            freeArgumentList(list);
+            errorOutOfMemory();
+            return 1;
+        }
     }
     freeArgumentList(list);
     return 0;

@@ -45,6 +45,7 @@ struct Work {
     char* destinationName;      // D, owned
     Mode mode;
     char* temporaryName = nullptr;   // what is written until it replaces D, owned
+    bool carriesOld = false;         // append: D's old contents go into the stand-in first
     bool keepTime = false;
     uint16_t time = 0, date = 0;
 };
@@ -53,17 +54,32 @@ struct Work {
 void dropStandIn(const Work& work) {
     if (!work.temporaryName) return;
     holdFatalSignals();
-    forgetTemporaryFile(work.temporaryName);
     dosDelete(work.temporaryName);
+    forgetTemporaryFile(work.temporaryName);
     releaseFatalSignals();
 }
 
-// The failure path: the destination is closed, and removed when it was new (D itself stays as
-// it was when a temporary file stood in for it).
-CopyGo fail(Work& work, Stream* destination) {
+bool putInPlace(Work& work);
+
+// The failure path of a write D could not take (or of D's old contents not carried over): the
+// destination is closed, and removed when it was new; D itself stays as it was when a
+// temporary file stood in for it.
+CopyGo failUntouched(Work& work, Stream* destination) {
     closeStream(destination);
     if (work.temporaryName) dropStandIn(work);
     else if (work.mode == Mode::Write) dosDelete(work.destinationName);
+    return CopyGo::Stop;
+}
+
+// The failure path of a source (missing, unreadable, stopped by a break): the same, except that
+// an append keeps what was appended before the failure.
+CopyGo fail(Work& work, Stream* destination) {
+    if (work.mode != Mode::Append || !work.temporaryName) return failUntouched(work, destination);
+    if (closeStream(destination) != 0) {
+        dropStandIn(work);
+        return CopyGo::Stop;
+    }
+    putInPlace(work);
     return CopyGo::Stop;
 }
 
@@ -82,34 +98,58 @@ char* directoryOf(const char* path) {
 }
 
 // D for writing. A file (there or not) gets a temporary stand-in beside it, so that a full disk,
-// a failed read or a source that is D after all never costs the old D; a device, a read-only
-// file and an append are written directly (the open reports what goes wrong there).
+// a failed read or a source that is D after all never costs the old D; for an append the
+// stand-in gets D's contents first (carryOverOld). A device and a read-only file are written
+// directly (the open reports what goes wrong there), and so is an append to what is no plain
+// file.
 Stream* openDestination(Work& work) {
-    if (work.mode == Mode::Append) return openStreamByName(work.destinationName, "ab");
-    normaliseDeviceName(work.destinationName);
+    bool append = work.mode == Mode::Append;
+    if (!append) normaliseDeviceName(work.destinationName);
     bool standIn = false;
     int handle = dosOpen(work.destinationName, OPEN_READ);
     if (handle >= 0) {
         standIn = !isDeviceHandle(uint16_t(handle)) &&
                   (fileAttributes(work.destinationName) & ATTR_WRITABLE);
         dosClose(uint16_t(handle));
+        work.carriesOld = append && standIn;
     } else {
-        standIn = dosLibrary.lastError == 2;   // not there yet
+        standIn = !append && dosLibrary.lastError == 2;   // not there yet
     }
-    if (!standIn) return openStream(work.destinationName, "wb");
+    if (!standIn)
+        return append ? openStreamByName(work.destinationName, "ab")
+                      : openStream(work.destinationName, "wb");
     char* directory = directoryOf(work.destinationName);
     work.temporaryName = directory ? createTempFileIn(directory, ".$$$") : nullptr;
     heapFree(directory);
     return work.temporaryName ? openStream(work.temporaryName, "wb") : nullptr;
 }
 
+// An append's stand-in starts as a copy of D, byte for byte. Any failure leaves D untouched.
+CopyGo carryOverOld(Work& work, Stream* destination) {
+    if (!work.carriesOld) return CopyGo::On;
+    Stream* old = openStream(work.destinationName, "rb");
+    if (!old) {
+        errorOpenFile(work.destinationName);
+        return failUntouched(work, destination);
+    }
+    uint16_t result = copyBlocks(destination, old);
+    closeStream(old);
+    switch (result) {
+        case 0: return CopyGo::On;
+        case 1: errorReadFile(work.destinationName); break;
+        case 2: writeFailed(work); break;
+        default: errorCopyFailed(); break;
+    }
+    return failUntouched(work, destination);
+}
+
 // The complete stand-in takes D's place.
 bool putInPlace(Work& work) {
     if (!work.temporaryName) return true;
     holdFatalSignals();
-    forgetTemporaryFile(work.temporaryName);
     bool replaced = kernel::replaceFile(work.temporaryName, work.destinationName) == 0;
     if (!replaced) dosDelete(work.temporaryName);
+    forgetTemporaryFile(work.temporaryName);
     releaseFatalSignals();
     return replaced;
 }
@@ -159,7 +199,7 @@ CopyGo copyBinary(Work& work, Stream* destination, Stream* source, bool singleSo
         if (!reserveSpace(destination, length)) {
             errorDiskFull(work.destinationName, length);
             shell.errorLevel = 1;
-            return fail(work, destination);
+            return failUntouched(work, destination);
         }
         reserved = true;
     }
@@ -167,12 +207,12 @@ CopyGo copyBinary(Work& work, Stream* destination, Stream* source, bool singleSo
     switch (copyBlocks(destination, source)) {
         case 0: break;
         case 1: errorReadFile(sourceName); return fail(work, destination);
-        case 2: writeFailed(work); return fail(work, destination);
+        case 2: writeFailed(work); return failUntouched(work, destination);
         default: errorCopyFailed(); return fail(work, destination);
     }
     if (reserved && dosTruncate(destination->handle) != 0) {
         writeFailed(work);
-        return fail(work, destination);
+        return failUntouched(work, destination);
     }
     return CopyGo::On;
 }
@@ -209,7 +249,7 @@ CopyGo copySource(Work& work, Stream* destination, const CopyItem& item, Stream*
             go = fail(work, destination);
         } else if (go == CopyGo::On && streamFailed(destination)) {
             writeFailed(work);
-            go = fail(work, destination);
+            go = failUntouched(work, destination);
         }
         if (go == CopyGo::On && checkBreak(BREAK_COMMAND)) go = fail(work, destination);
     }
@@ -276,6 +316,10 @@ CopyGo copyChain(Work& work, const CopyItem* first) {
         return CopyGo::Stop;
     }
 
+    if (carryOverOld(work, destination) == CopyGo::Stop) {
+        closeStream(source);
+        return CopyGo::Stop;
+    }
     bool singleSource = first->nextInChain == nullptr;
     work.keepTime = singleSource && !isDeviceHandle(source->handle) &&
                     dosGetFileTime(source->handle, work.time, work.date) == 0;
@@ -291,7 +335,7 @@ CopyGo copyChain(Work& work, const CopyItem* first) {
     if (work.keepTime) dosSetFileTime(destination->handle, work.time, work.date);
     if (streamFailed(destination)) {
         writeFailed(work);
-        return fail(work, destination);
+        return failUntouched(work, destination);
     }
     if (closeStream(destination) != 0 || !putInPlace(work)) {
         writeFailed(work);

@@ -42,5 +42,7 @@ char* currentDirectory(int drive);
 uint16_t fileAttributes(const char* path);     // 0 when it does not exist
 char* trueName(const char* path);              // the DOS error stays in dosLibrary.lastError
 int sameFile(const char* first, const char* second);   // 1, 0, or -1 (no memory)
-char* searchExecutable(const char* command);
+// The program file `command` names (as given, or along PATH), or nullptr; memoryShort tells a
+// search that ran out of memory from one that found nothing.
+char* searchExecutable(const char* command, bool& memoryShort);
 char* applyWildcardName(const char* pattern, const char* source);

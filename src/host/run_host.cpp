@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "host/host_options.h"
+#include "kernel/console/terminal.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/machine.h"
 #include "messages/resources.h"
@@ -38,6 +39,11 @@ constexpr const char* USAGE =
     "  124 the DOS memory chain or the shell's heap was damaged\n"
     "  127 a program or batch file that was not found\n"
     "  130 a batch file or program ended by Ctrl-C or Ctrl-Break\n";
+
+// Before any other start-up work (static constructors included): a SIGINT while the program
+// starts and the machine boots is counted and acted on once the shell looks, rather than lost
+// (a job started in the background inherits SIGINT ignored).
+[[gnu::constructor(101)]] void catchSignalsFirst() { kernel::installConsoleSignalHandlers(); }
 
 }  // namespace
 

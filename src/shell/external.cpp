@@ -93,13 +93,14 @@ uint16_t changeDrive(char letter) {
     return 0;
 }
 
-const char* findProgram(const char* name) {
+const char* findProgram(const char* name, bool& memoryShort) {
     heapFree(shell.foundProgram);
     shell.foundProgram = nullptr;
-    char* found = searchExecutable(name);
+    char* found = searchExecutable(name, memoryShort);
     if (found == nullptr) return nullptr;
     shell.foundProgram = resolvePath(found);
     heapFree(found);
+    memoryShort = shell.foundProgram == nullptr;
     return shell.foundProgram;
 }
 
@@ -178,7 +179,12 @@ uint16_t runExternalCommand(const char* name, const char* arguments) {
         noteHostFailure(HOST_EXIT_NOT_FOUND);
         return 1;
     }
-    const char* path = findProgram(name);
+    bool memoryShort = false;
+    const char* path = findProgram(name, memoryShort);
+    if (path == nullptr && memoryShort) {
+        errorOutOfMemory();
+        return 1;
+    }
     if (path == nullptr) {
         errorBadCommand(name);
         noteHostFailure(HOST_EXIT_NOT_FOUND);

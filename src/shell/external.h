@@ -11,9 +11,10 @@ uint16_t runExternalCommand(const char* name, const char* arguments);
 // Selects the drive of letter (either case); 1 after message 15 when DOS does not take it.
 uint16_t changeDrive(char letter);
 
-// The full path of the program file for name (COM, EXE, BAT along PATH), or nullptr. The
-// result stays valid until the next call.
-const char* findProgram(const char* name);
+// The full path of the program file for name (COM, EXE, BAT along PATH), or nullptr; then
+// memoryShort says whether memory ran out before the search could tell. The result stays
+// valid until the next call.
+const char* findProgram(const char* name, bool& memoryShort);
 
 // Runs the program at path with the argument text. Text longer than COMMAND_TAIL_LIMIT goes
 // as a long command line (tail length LONG_TAIL_LENGTH, the whole line in CMDLINE). Returns

@@ -44,10 +44,12 @@ char* createTempFileIn(const char* directory, const char* extension) {
                       extension ? extension : "");
         if (fileAttributes(name) != 0) continue;
         holdFatalSignals();
+        prepareTemporaryFiles();
         int handle = dosOpen(name, OPEN_WRITE | OPEN_CREATE | OPEN_EXCLUSIVE, PERMISSION_DEFAULT);
+        temporaryFileMade(handle >= 0);
         if (handle >= 0) {
-            dosClose(uint16_t(handle));
             rememberTemporaryFile(name);
+            dosClose(uint16_t(handle));
         }
         releaseFatalSignals();
         if (handle < 0) break;
@@ -75,8 +77,8 @@ char* createPipeFile() {
 void deleteTempFile(char* name) {
     if (name == nullptr) return;
     holdFatalSignals();
-    forgetTemporaryFile(name);
     dosDelete(name);
+    forgetTemporaryFile(name);
     releaseFatalSignals();
     heapFree(name);
 }

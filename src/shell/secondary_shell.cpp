@@ -151,6 +151,22 @@ void startAfresh(uint16_t psp, int reportPipe) {
     dosLibrary.shellEndHandler = endSecondaryShell;
 }
 
+// SIGINT while the child runs. A Ctrl-C typed at the terminal reaches both processes and is
+// the child's alone. One sent to this process only (kill) is passed on to the child, which
+// reads the keys now; inside a batch file it counts here too, so the batch file stops after
+// the child (at the prompt a pending break would eat the next key typed).
+struct sigaction consoleInterrupt;
+volatile pid_t interruptedChild = 0;
+volatile sig_atomic_t batchRunsChild = 0;
+
+void onInterruptDuringChild(int signalNumber, siginfo_t* info, void*) {
+    if (info->si_code == SI_KERNEL) return;
+    if (interruptedChild > 0) kill(interruptedChild, SIGINT);
+    if (batchRunsChild && consoleInterrupt.sa_handler != SIG_IGN &&
+        consoleInterrupt.sa_handler != SIG_DFL)
+        consoleInterrupt.sa_handler(signalNumber);
+}
+
 uint8_t runSecondaryShell(uint16_t psp) {
     streamFlush(standardOutput);
     streamFlush(standardError);
@@ -173,11 +189,13 @@ uint8_t runSecondaryShell(uint16_t psp) {
     }
     close(fds[1]);
     setRunningChild(child);   // a fatal signal here is passed on to it
-    // A Ctrl-C on the terminal reaches both processes; it is the child's to handle.
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &previous);
+    interruptedChild = child;
+    batchRunsChild = shell.batch.chain != nullptr;
+    struct sigaction passOn {};
+    passOn.sa_sigaction = onInterruptDuringChild;
+    passOn.sa_flags = SA_SIGINFO;
+    sigemptyset(&passOn.sa_mask);
+    sigaction(SIGINT, &passOn, &consoleInterrupt);
     GlobalDosState state{};
     std::unique_ptr<uint8_t[]> screen(new uint8_t[kernel::screenStateSize()]);
     bool gotState = hostReadAll(fds[0], &state, sizeof state).done == sizeof state;
@@ -187,7 +205,8 @@ uint8_t runSecondaryShell(uint16_t psp) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     setRunningChild(0);
-    sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGINT, &consoleInterrupt, nullptr);
+    interruptedChild = 0;
     if (gotScreen) kernel::restoreScreenState(screen.get());
     if (gotState) applyState(state);
     // The caller's own buffered input may be stale after the child read the same handle.

@@ -4,20 +4,27 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "kernel/console/terminal.h"
 #include "kernel/files/files.h"
+#include "shell/leftover_watch.h"
 
 namespace {
 
 constexpr int FILE_SLOTS = 4;            // a pipe's two files, COPY's stand-in, one spare
 constexpr uint32_t HOST_PATH_SIZE = 4096;
+constexpr size_t DOS_NAME_SIZE = 260;
 
+// Found again by the DOS name it was made with: once the file is gone its host path may no
+// longer be worked out.
 struct TemporaryFile {
     volatile sig_atomic_t used = 0;
+    uint64_t device = 0, inode = 0;   // which file it is, for the leftover watcher
+    char dosName[DOS_NAME_SIZE];
     char hostPath[HOST_PATH_SIZE];
 };
 TemporaryFile files[FILE_SLOTS];
@@ -25,27 +32,63 @@ volatile pid_t runningChild = 0;
 
 void onFatalSignal(int signalNumber) {
     if (runningChild > 0) kill(runningChild, signalNumber == SIGKILL ? SIGTERM : signalNumber);
-    for (TemporaryFile& file : files)
-        if (file.used) unlink(file.hostPath);
+    for (TemporaryFile& file : files) {
+        if (!file.used) continue;
+        unwatchTemporaryFile(file.device, file.inode);
+        unlink(file.hostPath);
+    }
+}
+
+// The file the kernel last made for us, as the watcher was told of it.
+struct Witnessed {
+    bool seen = false;
+    uint64_t device = 0, inode = 0;
+};
+Witnessed witnessed;
+
+void witnessCreation(int fd, const char* hostPath) {
+    struct stat file;
+    if (fstat(fd, &file) == 0) witnessed = {true, uint64_t(file.st_dev), uint64_t(file.st_ino)};
+    watchCreatedFile(fd, hostPath);
 }
 
 }  // namespace
 
 void installSignalCleanup() { kernel::setFatalSignalHook(onFatalSignal); }
 
+void prepareTemporaryFiles() {
+    startLeftoverWatch();
+    witnessed = {};
+    kernel::setCreationWitness(witnessCreation);
+}
+
+void temporaryFileMade(bool made) {
+    kernel::setCreationWitness(nullptr);
+    if (!made && witnessed.seen) unwatchTemporaryFile(witnessed.device, witnessed.inode);
+}
+
 void rememberTemporaryFile(const char* dosName) {
+    if (std::strlen(dosName) >= DOS_NAME_SIZE) return;
     for (TemporaryFile& file : files) {
         if (file.used) continue;
-        if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) == 0) file.used = 1;
+        struct stat identity;
+        if (kernel::hostPathOf(dosName, file.hostPath, HOST_PATH_SIZE) != 0 ||
+            stat(file.hostPath, &identity) != 0)
+            return;
+        std::strcpy(file.dosName, dosName);
+        file.device = uint64_t(identity.st_dev);
+        file.inode = uint64_t(identity.st_ino);
+        file.used = 1;
         return;
     }
 }
 
 void forgetTemporaryFile(const char* dosName) {
-    char hostPath[HOST_PATH_SIZE];
-    if (kernel::hostPathOf(dosName, hostPath, HOST_PATH_SIZE) != 0) return;
-    for (TemporaryFile& file : files)
-        if (file.used && std::strcmp(file.hostPath, hostPath) == 0) file.used = 0;
+    for (TemporaryFile& file : files) {
+        if (!file.used || std::strcmp(file.dosName, dosName) != 0) continue;
+        unwatchTemporaryFile(file.device, file.inode);
+        file.used = 0;
+    }
 }
 
 sigset_t fatalSignalSet() {

@@ -17,5 +17,8 @@ void flushConsoleOutput();
 // The same when what is queued goes to a terminal, where a person waits for it; output into a
 // file or pipe waits for the buffer to fill (or another flush point).
 void flushConsoleOutputForTerminal();
+// For the fatal-signal handlers: writes what is queued with write() alone, so that output the
+// program produced is not lost with it. Async-signal-safe.
+void writeQueuedOutputFromSignal();
 
 }  // namespace kernel

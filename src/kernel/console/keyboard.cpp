@@ -67,7 +67,7 @@ void takeBytesBefore(sig_atomic_t position) {
 
 void takeHostBreaks() {
     while (hostBreaks > 0) {
-        hostBreaks = hostBreaks - 1;
+        --hostBreaks;
         if (keyboardIsTerminal() && breaksPositioned - breaksTaken <= BREAK_POSITIONS &&
             breaksPositioned - breaksTaken > 0) {
             takeBytesBefore(breakPositions[breaksTaken % BREAK_POSITIONS]);

@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 
+#include "kernel/console/console_output.h"
+
 namespace kernel {
 
-volatile sig_atomic_t hostBreaks = 0;
+std::atomic<sig_atomic_t> hostBreaks = 0;
 volatile sig_atomic_t hostBytesReceived = 0;
 volatile sig_atomic_t breakPositions[BREAK_POSITIONS] = {};
 volatile sig_atomic_t breaksPositioned = 0;
@@ -56,6 +58,7 @@ void leaveAlternateScreen() {
 
 void onFatalSignal(int signalNumber) {
     if (fatalSignalHook) fatalSignalHook(signalNumber);
+    writeQueuedOutputFromSignal();
     leaveAlternateScreen();
     leaveRawMode();
     // Back to the action from before and raise again, so the process ends the way it would
@@ -75,7 +78,7 @@ void onInterrupt(int) {
     if (terminalFd[HOST_INPUT] && ioctl(HOST_INPUT, FIONREAD, &waiting) != 0) waiting = 0;
     breakPositions[breaksPositioned % BREAK_POSITIONS] = hostBytesReceived + waiting;
     breaksPositioned = breaksPositioned + 1;
-    hostBreaks = hostBreaks + 1;
+    ++hostBreaks;
 }
 void onWindowChange(int) { windowResized = 1; }
 

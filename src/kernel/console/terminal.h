@@ -3,6 +3,7 @@
 // sends for a key (xterm, VT100/VT220, tmux and linux console sequences, UTF-8) into BIOS keys.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <span>
@@ -37,7 +38,10 @@ void installConsoleSignalHandlers();
 // must not leave behind when it dies (temporary files, child processes). One hook; nullptr: none.
 using FatalSignalHook = void (*)(int signalNumber);
 void setFatalSignalHook(FatalSignalHook hook);
-extern volatile sig_atomic_t hostBreaks;
+// Host SIGINTs not yet queued as Ctrl-C. Atomic: the keyboard takes them off while the handler
+// may add one (a plain read-modify-write would lose that one).
+extern std::atomic<sig_atomic_t> hostBreaks;
+static_assert(std::atomic<sig_atomic_t>::is_always_lock_free);
 // Where each host break stands among the bytes of a terminal's input: the count of bytes
 // received before it (read already, or waiting in the terminal when the signal came), for the
 // oldest BREAK_POSITIONS breaks not yet taken. The keyboard keeps hostBytesReceived.

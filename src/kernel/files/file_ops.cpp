@@ -110,6 +110,35 @@ ShortName createdName(const Located& where) {
     return entry ? entry->shortName : where.path.components.back();
 }
 
+CreationWitness creationWitness = nullptr;
+
+// A new file for the witness: made unnamed in its folder, shown to the witness, then linked
+// under its name (failing, as an exclusive create does, when the name is taken meanwhile).
+// A host without unnamed files gets an ordinary exclusive create, witnessed right after.
+int createWitnessed(uint8_t drive, const Located& where, const std::string& hostRelative) {
+    std::string hostPath = driveAt(drive)->hostRoot + "/" + hostRelative;
+    int folder = openBeneath(drive, where.parentHost, O_RDONLY | O_DIRECTORY);
+    int fd = folder < 0 ? -1 : openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (folder >= 0) close(folder);
+        fd = openBeneath(drive, hostRelative, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) creationWitness(fd, hostPath.c_str());
+        return fd;
+    }
+    creationWitness(fd, hostPath.c_str());
+    std::string unnamed = procPath(fd, "");
+    int linked = linkat(AT_FDCWD, unnamed.c_str(), folder, newHostName(where.path).c_str(),
+                        AT_SYMLINK_FOLLOW);
+    int error = errno;
+    close(folder);
+    if (linked != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 // Creates the final component of `where`, or truncates it when it exists; the handle is opened
 // with `mode`. New files get the archive bit.
 uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, uint16_t& handle) {
@@ -135,7 +164,8 @@ uint16_t createLocated(const Located& where, uint16_t attributes, uint8_t mode, 
     } else {
         std::string hostRelative =
             joinHost(where.parentHost, newHostName(where.path));
-        fd = openBeneath(drive, hostRelative, O_RDWR | O_CREAT | O_EXCL, 0666);
+        fd = creationWitness ? createWitnessed(drive, where, hostRelative)
+                             : openBeneath(drive, hostRelative, O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd < 0) return errno == EEXIST ? uint16_t(ERROR_ACCESS_DENIED) : hostError(ERROR_PATH_NOT_FOUND);
         invalidateListing(drive, where.parentHost);
         if (access != 2) {
@@ -463,6 +493,8 @@ bool sameFile(const char* a, const char* b) {
     return hostIdentity(a, deviceA, inodeA) && hostIdentity(b, deviceB, inodeB) &&
            deviceA == deviceB && inodeA == inodeB;
 }
+
+void setCreationWitness(CreationWitness witness) { creationWitness = witness; }
 
 uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size) {
     DosPath parsed;

@@ -111,6 +111,13 @@ uint16_t replaceFile(const char* from, const char* to);
 // The host path a DOS path names, for the kernel's own use (EXEC, system drive); 0 on success.
 uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size);
 
+// While set, each new file is shown to the witness (its descriptor and host path) before it
+// gets its name where the host allows that (an unnamed file, then linked), so that the file
+// can be cleaned up after a sudden end without any moment where it exists unknown to it.
+// nullptr: none.
+using CreationWitness = void (*)(int fd, const char* hostPath);
+void setCreationWitness(CreationWitness witness);
+
 // The system drive's files (Z:\COMMAND.COM is the running binary). A name registered again is
 // replaced. False when the name is not a valid 8.3 name or the host file cannot be read.
 bool registerSystemFile(const char* name, const char* hostPath);

@@ -3,6 +3,7 @@
 // rename, directories, attributes, file times, the read-only and the system drive.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -119,6 +120,45 @@ TEST_F(FilesTest, CreatedFilesGetLowerCaseNamesAndArchive) {
     fs::create_directories(c + "/adir");
     EXPECT_EQ(createFile("ADIR", 0, handle), ERROR_ACCESS_DENIED);
     EXPECT_EQ(openFile("ADIR", 0, handle), ERROR_ACCESS_DENIED);
+}
+
+// The witness sees each new file before its name exists, as the very file that then has it;
+// a name taken meanwhile fails the create as before and leaves only that file.
+struct Witnessed {
+    std::string path;
+    bool namedAlready = false;
+    ino_t inode = 0;
+};
+Witnessed witnessed;
+void noteCreation(int fd, const char* hostPath) {
+    struct stat file;
+    witnessed.path = hostPath;
+    witnessed.namedAlready = access(hostPath, F_OK) == 0;
+    witnessed.inode = fstat(fd, &file) == 0 ? file.st_ino : 0;
+}
+
+TEST_F(FilesTest, ACreationWitnessKnowsTheFileBeforeItsName) {
+    setCreationWitness(noteCreation);
+    uint16_t handle;
+    witnessed = {};
+    ASSERT_EQ(createNewFile("C:\\SEEN.TXT", 0, handle), DOS_OK);
+    closeHandle(handle);
+    struct stat file;
+    ASSERT_EQ(stat((c + "/seen.txt").c_str(), &file), 0);
+    EXPECT_EQ(witnessed.path, c + "/seen.txt");
+    EXPECT_EQ(witnessed.inode, file.st_ino);
+    // Only a host with unnamed files can show the file before its name.
+    int unnamed = open(c.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (unnamed >= 0) {
+        close(unnamed);
+        EXPECT_FALSE(witnessed.namedAlready);
+    }
+    EXPECT_EQ(storedAttributes(c + "/seen.txt"), "0x20");
+
+    write(c + "/taken.txt", "kept");
+    EXPECT_EQ(createNewFile("TAKEN.TXT", 0, handle), ERROR_FILE_EXISTS);
+    EXPECT_EQ(content(c + "/taken.txt"), "kept");
+    setCreationWitness(nullptr);
 }
 
 TEST_F(FilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {

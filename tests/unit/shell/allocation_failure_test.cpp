@@ -57,4 +57,33 @@ TEST_F(AllocationFailure, EveryFailureInABatchRunIsReportedAndLeaksNothing) {
     EXPECT_TRUE(reachedTheEnd) << "a run without a failure came in the end";
 }
 
+// A program search that memory cuts short says so: never "Bad command or filename" for a
+// program that is there, and never another program in its place.
+TEST_F(AllocationFailure, AProgramSearchShortOfMemorySaysSo) {
+    writeHostFile("BIN/tool.bat", "@echo tool in BIN\r\n");
+    writeHostFile("LATER/tool.bat", "@echo the wrong tool\r\n");
+    ASSERT_EQ(setEnvVariable("PATH", "C:\\BIN;C:\\LATER"), 0);
+    bool reachedTheEnd = false;
+    bool memoryReported = false;
+    for (unsigned long n = 1; n < 500 && !reachedTheEnd; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        CapturedOutput output = captureOutput([&] {
+            char line[LINE_BUFFER_SIZE] = "TOOL";
+            injectAllocationFailure(n);
+            commandLoop(1, line);
+            reachedTheEnd = allocationsCounted() < n;
+            injectAllocationFailure(0);
+        });
+        EXPECT_EQ(output.err.find("Bad command or filename"), std::string::npos) << output.err;
+        EXPECT_EQ(output.out.find("the wrong tool"), std::string::npos) << output.out;
+        if (output.err.find("Out of memory error.") != std::string::npos) memoryReported = true;
+        if (reachedTheEnd) {
+            EXPECT_EQ(output.out, "\r\ntool in BIN\r\n\r\n");
+        }
+        while (shell.batch.chain != nullptr) popBatchContext();
+    }
+    EXPECT_TRUE(reachedTheEnd);
+    EXPECT_TRUE(memoryReported) << "some failure fell in the search itself";
+}
+
 }  // namespace

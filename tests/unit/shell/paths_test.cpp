@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../dos/machine_fixture.h"
+#include "base/allocation_failure.h"
 #include "dos/library_state.h"
 #include "files/paths.h"
 
@@ -229,6 +230,13 @@ protected:
     }
 
     void setPath(const char* value) { ASSERT_EQ(setEnvVariable("PATH", value), 0); }
+    // The search without a failure must not say memory ran short.
+    std::string search(const char* command) {
+        bool memoryShort = true;
+        std::string found = take(searchExecutable(command, memoryShort));
+        EXPECT_FALSE(memoryShort) << command;
+        return found;
+    }
 };
 
 TEST_F(SearchTest, SearchExecutable) {
@@ -276,9 +284,25 @@ TEST_F(SearchTest, SearchExecutable) {
         } else {
             ASSERT_EQ(setEnvVariable("PATH", nullptr), 0);
         }
-        EXPECT_EQ(take(searchExecutable(c.command)), c.expected);
+        EXPECT_EQ(search(c.command), c.expected);
+        // Each allocation of the search failing in turn: the program is found all the same,
+        // or memory is said to have run short; never another program or "not found".
+        bool reachedTheEnd = false;
+        for (unsigned long n = 1; n < 100 && !reachedTheEnd; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+            bool memoryShort = false;
+            injectAllocationFailure(n);
+            std::string found = take(searchExecutable(c.command, memoryShort));
+            reachedTheEnd = allocationsCounted() < n;
+            injectAllocationFailure(0);
+            if (memoryShort) EXPECT_EQ(found, "(null)");
+            else EXPECT_EQ(found, c.expected);
+            EXPECT_EQ(memoryShort, !reachedTheEnd);
+        }
     }
-    EXPECT_EQ(searchExecutable(nullptr), nullptr);
+    bool memoryShort = true;
+    EXPECT_EQ(searchExecutable(nullptr, memoryShort), nullptr);
+    EXPECT_FALSE(memoryShort);
 }
 
 TEST_F(SearchTest, HiddenProgramsAreNotFound) {
@@ -288,7 +312,7 @@ TEST_F(SearchTest, HiddenProgramsAreNotFound) {
         GTEST_SKIP() << "no extended attributes here";
     ASSERT_EQ(dosChangeDirectory("C:\\"), 0);
     setPath("C:\\");
-    EXPECT_EQ(take(searchExecutable("SECRET")), "SECRET.EXE");
+    EXPECT_EQ(search("SECRET"), "SECRET.EXE");
 }
 
 TEST_F(SearchTest, DirectoriesAreNotPrograms) {
@@ -296,7 +320,7 @@ TEST_F(SearchTest, DirectoriesAreNotPrograms) {
     writeHostFile("BIN/tool.com", "");
     ASSERT_EQ(dosChangeDirectory("C:\\"), 0);
     setPath("C:\\BIN");
-    EXPECT_EQ(take(searchExecutable("TOOL")), "C:\\BIN\\TOOL.COM");
+    EXPECT_EQ(search("TOOL"), "C:\\BIN\\TOOL.COM");
 }
 
 }  // namespace
