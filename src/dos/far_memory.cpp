@@ -20,6 +20,12 @@ bool contiguous(FarPointer p, uint32_t n) { return uint32_t(p.offset) + n <= 0x1
 }  // namespace
 
 FarPointer farMemChr(FarPointer p, uint8_t byte, uint16_t n) {
+    if (contiguous(p, n)) {
+        const uint8_t* start = kernel::hostAddress(p);
+        const void* found = std::memchr(start, byte, n);
+        if (!found) return NULL_FAR_POINTER;
+        return farAdvance(p, uint16_t(static_cast<const uint8_t*>(found) - start));
+    }
     for (uint16_t i = 0; i < n; ++i)
         if (byteAt(p, i) == byte) return farAdvance(p, i);
     return NULL_FAR_POINTER;

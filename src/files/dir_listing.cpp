@@ -67,7 +67,10 @@ void lowerCase(char* text) {
 bool aliasedHostName(const FindData& entry, char* name, size_t size) {
     if (isDots(entry.name) || shell.dirListing.listedDirectory == nullptr) return false;
     char path[DIR_WORKING_PATH_SIZE + 16];
-    std::snprintf(path, sizeof path, "%s%s", shell.dirListing.listedDirectory, entry.name);
+    size_t directoryLength = std::strlen(shell.dirListing.listedDirectory);
+    if (directoryLength + std::strlen(entry.name) >= sizeof path) return false;
+    std::memcpy(path, shell.dirListing.listedDirectory, directoryLength);
+    std::strcpy(path + directoryLength, entry.name);
     char full[LONG_PATH_SIZE];
     if (dosLongPathName(path, full, sizeof full) != 0) return false;
     const char* last = std::strrchr(full, '\\');

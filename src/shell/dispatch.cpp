@@ -115,7 +115,7 @@ std::span<const CommandEntry> commandTable() { return COMMAND_TABLE; }
 
 const CommandEntry* findCommand(const char* name) {
     for (const CommandEntry& entry : COMMAND_TABLE)
-        if (std::strcmp(entry.name, name) == 0) return &entry;
+        if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return &entry;
     return nullptr;
 }
 

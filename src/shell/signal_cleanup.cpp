@@ -20,10 +20,11 @@ constexpr uint32_t HOST_PATH_SIZE = 4096;
 constexpr size_t DOS_NAME_SIZE = 260;
 
 // Found again by the DOS name it was made with: once the file is gone its host path may no
-// longer be worked out.
+// longer be worked out. Zero as static storage is: initialisers would be a write to every slot
+// at start-up (a page each) for a table that most runs never use.
 struct TemporaryFile {
-    volatile sig_atomic_t used = 0;
-    uint64_t device = 0, inode = 0;   // which file it is, for the leftover watcher
+    volatile sig_atomic_t used;
+    uint64_t device, inode;   // which file it is, for the leftover watcher
     char dosName[DOS_NAME_SIZE];
     char hostPath[HOST_PATH_SIZE];
 };

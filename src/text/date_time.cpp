@@ -46,8 +46,42 @@ int16_t setDosTime(const DosTime& time) {
     return kernel::setTime(time.hour, time.minute, time.second, time.hundredths) ? 0 : -1;
 }
 
+namespace {
+
+bool sameCountry(const DateTimeCountry& a, const DateTimeCountry& b) {
+    return a.dateFormat == b.dateFormat && a.timeFormat == b.timeFormat &&
+           std::memcmp(a.dateSeparator, b.dateSeparator, sizeof a.dateSeparator) == 0 &&
+           std::memcmp(a.timeSeparator, b.timeSeparator, sizeof a.timeSeparator) == 0 &&
+           std::memcmp(a.decimalSeparator, b.decimalSeparator, sizeof a.decimalSeparator) == 0;
+}
+
+// The last date and time texts made, with what they were made from: a listing shows many
+// entries of one date and time.
+struct DateMemo {
+    bool valid = false;
+    unsigned year = 0, month = 0, day = 0;
+    DateTimeCountry country;
+    char text[32] = {};
+};
+struct TimeMemo {
+    bool valid = false;
+    int shortForm = 0;
+    unsigned hour = 0, minute = 0;
+    int second = 0;
+    unsigned hundredths = 0;
+    DateTimeCountry country;
+    char text[48] = {};
+};
+DateMemo dateMemo;
+TimeMemo timeMemo;
+
+}  // namespace
+
 char* formatDate(unsigned year, unsigned month, unsigned day) {
     DateTimeCountry country = dateTimeCountry();
+    if (dateMemo.valid && dateMemo.year == year && dateMemo.month == month &&
+        dateMemo.day == day && sameCountry(dateMemo.country, country))
+        return heapDuplicate(dateMemo.text);
     const char* separator = country.dateSeparator;
     char text[32];
     switch (country.dateFormat) {
@@ -64,11 +98,18 @@ char* formatDate(unsigned year, unsigned month, unsigned day) {
                           year);
             break;
     }
+    dateMemo = DateMemo{true, year, month, day, country, {}};
+    std::memcpy(dateMemo.text, text, sizeof text);
     return heapDuplicate(text);
 }
 
 char* formatTime(int shortForm, unsigned hour, unsigned minute, int second, unsigned hundredths) {
     DateTimeCountry country = dateTimeCountry();
+    if (timeMemo.valid && timeMemo.shortForm == shortForm && timeMemo.hour == hour &&
+        timeMemo.minute == minute && timeMemo.second == second &&
+        timeMemo.hundredths == hundredths && sameCountry(timeMemo.country, country))
+        return heapDuplicate(timeMemo.text);
+    TimeMemo made{true, shortForm, hour, minute, second, hundredths, country, {}};
     bool twelveHour = country.timeFormat == 0;
     bool pm = hour >= 12;
     if (twelveHour) {
@@ -100,6 +141,8 @@ char* formatTime(int shortForm, unsigned hour, unsigned minute, int second, unsi
         }
         heapFree(suffix);
     }
+    timeMemo = made;
+    std::memcpy(timeMemo.text, text, sizeof text);
     return heapDuplicate(text);
 }
 

@@ -115,6 +115,12 @@ void startTicker() {
     tickerStarted = false;
     std::thread(runTicker).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Before a fork: the ticker must be past its setting up (waiting for that at its start would
+// cost a short program's run a scheduling delay).
+void awaitTickerStart() {
+    if (!tickerRunning) return;
     while (!tickerStarted) std::this_thread::yield();
 }
 
@@ -220,7 +226,7 @@ void initialiseClock(bool given, int64_t start, bool freeze) {
     static bool atForkRegistered = false;
     if (!atForkRegistered) {
         atForkRegistered = true;
-        pthread_atfork(nullptr, nullptr, restartTickerInChild);
+        pthread_atfork(awaitTickerStart, nullptr, restartTickerInChild);
     }
 }
 

@@ -55,7 +55,8 @@ bool redirectedInputEnded();
 bool consoleDirectInput(uint8_t& ch);                   // 06h DL=FFh: false when no key waits
 bool consoleCharReady();                                // 0Bh (checks for Ctrl-C)
 // 0Ah: buffer in DOS layout (max, count, text, CR). Echoes what is typed on handle 1.
-void consoleReadLine(uint8_t* buffer);
+// `bytesThere`: how many bytes the buffer can have at most (where the address space ends).
+void consoleReadLine(uint8_t* buffer, uint32_t bytesThere = 258);
 void consoleWriteChar(uint8_t ch, bool checkBreak);     // 02h (checked), 06h
 void consoleWriteString(const uint8_t* text, uint16_t limit);   // 09h: up to the '$' or limit
 // Handle 1 is the console writing the screen (not standard error).
@@ -133,6 +134,9 @@ void screenTick();
 void screenBeforeKeyRead(bool waiting);
 void screenProgramStarts();
 void screenReturnsToShell();
+// Code is about to run in the CPU with none running yet (a program, or a handler raised from
+// native code): from now on the cells may change behind the kernel's back.
+void screenBeforeCode();
 // The size line-mode output has: the terminal's (asked afresh) while it shows text as lines,
 // the screen's otherwise. For text paged on the terminal.
 void lineModeSize(uint16_t& columns, uint16_t& rows);

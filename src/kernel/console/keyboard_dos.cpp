@@ -226,8 +226,10 @@ bool consoleCharReady() {
     return pendingScan || peekKeyboard(key);
 }
 
-void consoleReadLine(uint8_t* buffer) {
-    uint8_t room = buffer[0];
+void consoleReadLine(uint8_t* buffer, uint32_t bytesThere) {
+    if (bytesThere < 3) return;
+    // The line, its count and its CR stay inside the bytes the buffer has.
+    uint8_t room = bytesThere - 2 < buffer[0] ? uint8_t(bytesThere - 2) : buffer[0];
     if (room == 0) return;
     uint8_t* text = buffer + 2;
     uint8_t n = 0;

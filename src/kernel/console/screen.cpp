@@ -11,6 +11,7 @@
 #include "kernel/console/console.h"
 #include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
+#include "kernel/cpu/cpu.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
@@ -35,9 +36,8 @@ void blank(uint8_t* cells, uint32_t bytes) {
 }
 
 uint8_t* cursorCell() {
-    uint8_t* cells = screenCells();
-    if (!cells) return nullptr;
-    return cells + (uint32_t(screen.row) * textScreen.columns + screen.column) * 2;
+    uint8_t* row = turnedRowCells(screen.row);
+    return row ? row + screen.column * 2u : nullptr;
 }
 
 void lineFeed() {
@@ -47,6 +47,10 @@ void lineFeed() {
     }
     uint8_t* cell = cursorCell();
     uint8_t attribute = cell ? cell[1] : BLANK_ATTRIBUTE;
+    if (screen.turnPages) {
+        turnActivePage(attribute);
+        return;
+    }
     scrollActive(true, 1, attribute, 0, 0, uint16_t(textScreen.rows - 1),
                  uint16_t(textScreen.columns - 1));
 }
@@ -155,6 +159,7 @@ void returnToLines(bool fromFullView, const uint8_t* lineCells) {
         hostFlush(out);
     }
     if (cells) std::memcpy(shownCells, cells, pageBytes());
+    screen.shownBehind = false;
     pushCursor();
 }
 
@@ -236,8 +241,41 @@ void teletypeCell(uint8_t ch) {
     lineFeed();
 }
 
+void catchUpShown() {
+    if (!screen.shownBehind) return;
+    screen.shownBehind = false;
+    if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
+}
+
+void screenBeforeCode() {
+    settlePageTurn();
+    catchUpShown();
+}
+
+void teletypeRun(const uint8_t* text, uint32_t count) {
+    while (count > 0) {
+        if (screen.column >= textScreen.columns) {   // past the row (as placed): the long way
+            teletypeCell(*text++);
+            --count;
+            continue;
+        }
+        uint32_t room = uint32_t(textScreen.columns - screen.column);
+        uint32_t n = count < room ? count : room;
+        if (uint8_t* row = turnedRowCells(screen.row))
+            for (uint32_t i = 0; i < n; ++i) row[(screen.column + i) * 2] = text[i];
+        text += n;
+        count -= n;
+        screen.column = uint16_t(screen.column + n);
+        if (screen.column < textScreen.columns) continue;
+        screen.column = 0;
+        lineFeed();
+    }
+}
+
 void screenSync() {
     pullCursor();
+    // Left behind: no code has run since, so the cells hold only what this kernel wrote.
+    if (screen.shownBehind) return;
     switch (screen.view) {
     case ScreenView::Lines:
         if (cellsChanged()) screenTakeOver();
@@ -262,11 +300,18 @@ void screenSettle() {
         if (monotonicMilliseconds() - screen.lastRender >= RENDER_INTERVAL_MS) renderScreen(false);
         return;
     }
+    // With no code in the CPU only this kernel writes the cells: the copy can wait for code.
+    if (cpuDepth() == 0) {
+        screen.shownBehind = true;
+        return;
+    }
+    screen.shownBehind = false;
     if (uint8_t* cells = screenCells()) std::memcpy(shownCells, cells, pageBytes());
 }
 
 void screenTakeOver() {
     if (screen.view != ScreenView::Lines) return;
+    catchUpShown();
     std::memcpy(lineScreen, shownCells, pageBytes());
     screen.lineRow = screen.row;
     screen.lineColumn = screen.column;
@@ -292,7 +337,9 @@ void initialiseScreen() {
     terminalGeometry(columns, rows);
     setTextGeometry(columns, rows);
     if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
-    blank(shownCells, sizeof shownCells);
+    // Only the page's part: what lies beyond is set whenever the page grows (and left
+    // untouched, costs no memory).
+    blank(shownCells, pageBytes());
     std::memset(rowTouched, 0, sizeof rowTouched);
     if (screen.terminal) {
         uint16_t row, column;
@@ -312,6 +359,7 @@ void resizeLineScreen(uint16_t columns, uint16_t rows) {
     setTextGeometry(columns, rows);
     if (uint8_t* cells = screenCells()) blank(cells, pageBytes());
     blank(shownCells, sizeof shownCells);
+    screen.shownBehind = false;
     if (screen.row >= textScreen.rows) screen.row = uint16_t(textScreen.rows - 1);
     if (screen.column >= textScreen.columns) screen.column = uint16_t(textScreen.columns - 1);
     pushCursor();
@@ -353,6 +401,7 @@ void screenTick() {
 }
 
 void screenReturnsToShell() {
+    catchUpShown();
     bool hadScreen = screen.programHasScreen;
     screen.programHasScreen = false;
     if (screen.terminal) setScreenTicks(false);
@@ -384,6 +433,7 @@ void screenReturnsToShell() {
 }
 
 void screenProgramStarts() {
+    catchUpShown();
     if (screen.programHasScreen) return;
     screen.programHasScreen = true;
     screen.programWrote = false;
@@ -412,6 +462,7 @@ void screenBeginFullView() {
 }
 
 void screenEndFullView() {
+    catchUpShown();
     if (screen.view != ScreenView::Full) return;
     std::memset(rowTouched, 0, sizeof rowTouched);
     returnToLines(true, lineScreen);

@@ -27,6 +27,7 @@ size_t screenStateSize() { return sizeof(ScreenState); }
 
 void saveScreenState(void* into) {
     ScreenState& state = *static_cast<ScreenState*>(into);
+    settlePageTurn();
     state.screen = screen;
     state.text = textScreen;
     if (memory) {

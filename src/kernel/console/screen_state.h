@@ -29,6 +29,13 @@ struct Screen {
     // Captured output: where the text written so far stands (row unknown: 0xFFFF).
     uint16_t captureRow = 0xFFFF, captureColumn = 0;
     bool capturePlaced = false;            // a program placed the cursor since
+    // shownCells has not yet taken up what this kernel itself did to the cells since the last
+    // operation. Only while no code runs in the CPU: then nothing else writes them, so there is
+    // nothing of a program's to look for, and the copy waits until code is about to run.
+    bool shownBehind = false;
+    // Teletype output may scroll by turning the page (video.h): set only around the console's
+    // own writes while no code runs in the CPU, in the views that keep no second copy.
+    bool turnPages = false;
 
     // The line-mode screen kept while the full-screen view is up.
     uint16_t lineRow = 0, lineColumn = 0, lineColumns = 80, lineRows = 25;
@@ -54,11 +61,15 @@ void pushCursor();                  // the cursor into the BIOS data area
 void screenSync();
 // After one: the host output takes what the operation did.
 void screenSettle();
+// shownCells made whole again where it was left behind (see Screen::shownBehind).
+void catchUpShown();
 // A program takes the screen: at a terminal in line mode the full-screen view comes up.
 void screenTakeOver();
 // Cells and cursor as teletype output moves them (BEL, BS, CR, LF, the wrap, scrolling).
 void teletypeCell(uint8_t ch);
 void teletypeLineFeed();
+// What teletypeCell does for each of `count` characters that are none of BEL, BS, CR and LF.
+void teletypeRun(const uint8_t* text, uint32_t count);
 // Takes up a change of the terminal's size (noted by SIGWINCH).
 void checkResize();
 // Scrolls the active page; the host side's idea of the cells follows.

@@ -7,6 +7,7 @@
 #include "kernel/console/console_output.h"
 #include "kernel/console/screen_state.h"
 #include "kernel/console/terminal.h"
+#include "kernel/cpu/cpu.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
@@ -117,6 +118,27 @@ void capturedChar(uint8_t ch) {
     teletypeCell(ch == 0x1B ? uint8_t(' ') : ch);
 }
 
+// A byte capturedChar hands to teletypeCell as it is, to be written at the cursor.
+bool plainCaptured(uint8_t ch) {
+    return ch >= 0x20 || (ch != '\t' && ch != 0x1B && ch != '\a' && ch != '\b' && ch != '\r' &&
+                          ch != '\n');
+}
+
+// capturedChar for each byte, the runs of plain ones a row at a time.
+void capturedText(const uint8_t* text, uint32_t length) {
+    uint32_t i = 0;
+    while (i < length) {
+        uint32_t end = i;
+        while (end < length && plainCaptured(text[end])) ++end;
+        if (end > i) {
+            teletypeRun(text + i, end - i);
+            i = end;
+        } else {
+            capturedChar(text[i++]);
+        }
+    }
+}
+
 constexpr uint32_t LONG_CAPTURE = 16 * 1024;
 
 // The cells after a long captured text of plain lines (bytes from 20h up, CR and LF), without
@@ -140,18 +162,19 @@ bool followLongCapture(const uint8_t* text, uint32_t length) {
         if (text[tail - 1] == '\n') ++feeds;
     if (tail <= head + 2 || text[tail] != '\n' || text[tail - 1] != '\r') return false;
     tail += 1;
-    for (uint32_t i = 0; i < head; ++i) capturedChar(text[i]);
+    capturedText(text, head);
     if (screen.row + 1u != rows) {   // not expected after so many line feeds: the long way
-        for (uint32_t i = head; i < length; ++i) capturedChar(text[i]);
+        capturedText(text + head, length - head);
         return true;
     }
+    cells = screenCells();   // in order again after the start's scrolling
     uint8_t attribute = cells[(screen.row * columns) * 2 + 1];
     for (uint32_t i = 0; i < rows * columns; ++i) {
         cells[2 * i] = ' ';
         cells[2 * i + 1] = attribute;
     }
     screen.column = 0;   // just after the CR LF
-    for (uint32_t i = tail; i < length; ++i) capturedChar(text[i]);
+    capturedText(text + tail, length - tail);
     return true;
 }
 
@@ -180,6 +203,7 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
     }
     HostOutput out;
     out.fd = fd;
+    screen.turnPages = cpuDepth() == 0;
     if (screen.view == ScreenView::Lines && toTerminal) {
         for (uint32_t i = 0; i < length; ++i) lineModeChar(out, text[i]);
     } else {
@@ -197,13 +221,13 @@ void consoleOutput(int hostFd, const uint8_t* text, uint32_t length) {
         } else {
             for (uint32_t i = 0; i < length; ++i) hostPutText(out, text[i]);
         }
-        if (!followed)
-            for (uint32_t i = 0; i < length; ++i) capturedChar(text[i]);
+        if (!followed) capturedText(text, length);
         if (fd == screen.fd) {
             screen.captureRow = screen.row;
             screen.captureColumn = screen.column;
         }
     }
+    screen.turnPages = false;
     hostFlush(out);
     screenSettle();
 }

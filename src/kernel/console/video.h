@@ -40,14 +40,25 @@ struct TextScreen {
     bool programGeometry = false;
     uint8_t crtcIndex = 0;
     uint8_t crtc[32] = {};     // CRTC registers as last written (cursor ones are kept live)
+    // Rows the active page is turned by, while teletype output scrolls it without moving the
+    // cells: its row r is stored at row (r + turnedRows) % rows. pageCells turns it back first.
+    uint16_t turnedRows = 0;
 };
 extern TextScreen textScreen;
 
 uint16_t videoSegment();                    // B800h, or B000h in mode 7
 uint8_t activePage();
 uint32_t pageBytes();                       // columns * rows * 2
-uint8_t* pageCells(uint8_t page);           // nullptr without memory
+uint8_t* pageCells(uint8_t page);           // nullptr without memory; never turned
 inline uint8_t* screenCells() { return pageCells(activePage()); }
+// Where row `row` of the active page is stored while the page may be turned (teletype output
+// only); nullptr without memory.
+uint8_t* turnedRowCells(uint16_t row);
+// Scrolls the whole active page up one row by turning it; the new bottom row is blank in
+// `attribute`. Only while no code runs: the cells in memory are not in order until settled.
+void turnActivePage(uint8_t attribute);
+// Puts the active page's rows back in order (pageCells and a change of size do it themselves).
+void settlePageTurn();
 // Sets the size (clamped to what the video memory holds) and records it in the BIOS data area.
 void setTextGeometry(uint16_t columns, uint16_t rows);
 void fillCells(uint8_t* cells, uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,

@@ -215,9 +215,31 @@ void wakeForTimer() {
 #endif
 }
 
+// The clock's ticker and the timer's thread cost a short program more than its whole run (a
+// new thread, and each one at the process's exit, waits for the host's scheduler), so they
+// start only once a program has run for a moment, or at once when it waits for an interrupt.
+// Until then no tick can be due: the BIOS ticks and IRQ 0 follow the clock from their start.
+constexpr int64_t THREADS_AFTER = 2000000;   // ns of a program's run
+bool machineThreadsPending = false;
+int64_t programRunSince = 0;
+uint32_t blocksSinceCheck = 0;
+
+void startMachineThreads() {
+    if (!machineThreadsPending) return;
+    machineThreadsPending = false;
+    startClockTicker();   // programs poll the BIOS ticks
+    startTimerThread();
+}
+
+void startMachineThreadsWhenDue() {
+    if (machineThreadsPending && monotonicNanoseconds() - programRunSince >= THREADS_AFTER)
+        startMachineThreads();
+}
+
 // Not in protected mode: the interrupt is the CPU's there.
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
     OutsideEngine outside;
+    if (machineThreadsPending && (++blocksSinceCheck & 1023) == 0) startMachineThreadsWhenDue();
     if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) requestStop(uc);
 }
 
@@ -237,6 +259,7 @@ void setTimerWatch(bool on, bool flush) {
 
 // Between runs of the engine: the watch follows the vectors once the grace time is over.
 void updateTimerWatch() {
+    startMachineThreadsWhenDue();
     bool hooked = timerVectorsHooked();
     if (hooked || watchWanted) setTimerWatch(true, true);
     else if (watchHook && monotonicNanoseconds() - watchSince > WATCH_GRACE)
@@ -250,6 +273,7 @@ void takeTimerInterrupt();
 // timer interrupt is taken after a service, as it would have come during it.
 void onInterrupt(uc_engine* uc, uint32_t number, void*) {
     OutsideEngine outside;
+    startMachineThreadsWhenDue();
     if (inProtectedMode(uc)) {
         // A client of the built-in DPMI host is served by it; a program in a protected mode of
         // its own gets delivery through its own IDT (the engine's own where a gate needs what
@@ -698,7 +722,11 @@ RunEnd runCpu(Registers& registers) {
     }
     ++depth;
     if (depth == 1) {
-        startClockTicker();   // programs poll the BIOS ticks
+        screenBeforeCode();
+        if (machineThreadsPending || programRunSince == 0) {   // not started yet
+            machineThreadsPending = true;
+            programRunSince = monotonicNanoseconds();
+        }
         struct sigaction action = {};
         action.sa_handler = onSigint;
         sigemptyset(&action.sa_mask);
@@ -778,6 +806,7 @@ RunEnd runCpu(Registers& registers) {
         // Any other stop was meant for a run that has ended since.
         if (!haltedAt(registers)) continue;
         if (registers.flags & FLAG_INTERRUPT) {
+            startMachineThreads();
             if (!timerInterruptWaiting()) waitForTimerInterrupt();
             continue;
         }

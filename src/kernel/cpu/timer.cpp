@@ -86,6 +86,12 @@ void startThread() {
     threadStarted = false;
     std::thread(runTimer).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Before a fork: the thread must be past its setting up (waiting for that at its start would
+// cost a short program's run a scheduling delay).
+void awaitThreadStart() {
+    if (!threadRunning) return;
     while (!threadStarted) std::this_thread::yield();
 }
 
@@ -179,10 +185,11 @@ void startTimerInterrupts(void (*wake)()) {
     static bool atForkRegistered = false;
     if (!atForkRegistered) {
         atForkRegistered = true;
-        pthread_atfork(nullptr, nullptr, restartInChild);
+        pthread_atfork(awaitThreadStart, nullptr, restartInChild);
     }
-    startThread();
 }
+
+void startTimerThread() { startThread(); }
 
 void timerScheduleChanged() {
     ++scheduleGeneration;

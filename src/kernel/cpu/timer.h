@@ -35,8 +35,10 @@ uint8_t acceptTimerInterrupt();
 void waitForTimerInterrupt();
 // A program ended inside its timer handler must not stop the timer for the next one.
 void clearTimerInService();
-// Starts raising IRQ 0; `wake` is called from the timer's own thread when one becomes due.
+// Prepares IRQ 0; `wake` is called from the timer's own thread when one becomes due. The
+// thread itself starts with startTimerThread (a second call does nothing).
 void startTimerInterrupts(void (*wake)());
+void startTimerThread();
 // Counter 0 was reprogrammed: the timer's thread takes the new schedule.
 void timerScheduleChanged();
 

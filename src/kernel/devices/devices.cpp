@@ -14,6 +14,7 @@
 #include "kernel/console/console.h"
 #include "kernel/devices/critical_error.h"
 #include "kernel/dos_errors.h"
+#include "kernel/files/host_paths.h"
 #include "kernel/machine.h"
 
 namespace kernel {
@@ -64,6 +65,7 @@ int printerFile() {
 }
 
 bool writeAll(int fd, const uint8_t* buffer, uint16_t count) {
+    noteHostChange();   // the printer's file may be one a drive shows
     return hostWriteAll(fd, buffer, count).done == count;
 }
 

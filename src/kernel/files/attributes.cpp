@@ -132,6 +132,7 @@ bool writeStoredAttributes(uint8_t drive, const char* path, uint8_t attributes) 
     if (!d->extendedAttributes) return (attributes & ~ATTRIBUTE_ARCHIVE) == 0;
     char text[8];
     int length = std::snprintf(text, sizeof text, "0x%x", attributes);
+    noteHostChange();
     if (setxattr(path, ATTRIBUTE_NAME, text, size_t(length), 0) == 0) return true;
     if (unsupported(errno)) d->extendedAttributes = false;
     return (attributes & ~ATTRIBUTE_ARCHIVE) == 0;

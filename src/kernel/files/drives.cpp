@@ -205,6 +205,7 @@ uint16_t writeVolumeLabel(uint8_t drive, const char* label) {
     Drive saved = *d;
     setVolumeLabel(drive, label);
     std::string folder = folderPath(d->rootFd);
+    noteHostChange();
     int r = d->label[0] ? setxattr(folder.c_str(), LABEL_ATTRIBUTE, d->label,
                                    std::strlen(d->label), 0)
                         : removexattr(folder.c_str(), LABEL_ATTRIBUTE);

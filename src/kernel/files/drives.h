@@ -43,10 +43,15 @@ uint8_t driveIndexFromNumber(uint8_t drive);
 // The system drive's files, sorted by name; they have a fixed date so listings are reproducible.
 struct SystemDriveFile {
     ShortName name;
-    std::string hostPath;       // the host file, or a memory file as /proc/self/fd/N
-    int memoryFd = -1;
+    // The host file, or a memory file as /proc/self/fd/N (made when first wanted: most runs
+    // open none of them); use systemFileHostPath.
+    mutable std::string hostPath;
+    mutable int memoryFd = -1;
+    std::vector<uint8_t> bytes;   // a memory file's content
     uint32_t size = 0;
 };
+// The host path to open `file` by; "" when its memory file cannot be made.
+const std::string& systemFileHostPath(const SystemDriveFile& file);
 constexpr uint16_t SYSTEM_FILE_TIME = (5 << 11) | (0 << 5);            // 05:00
 constexpr uint16_t SYSTEM_FILE_DATE = ((1994 - 1980) << 9) | (5 << 5) | 31;   // 1994-05-31
 constexpr uint8_t SYSTEM_FILE_ATTRIBUTES = 0x20;   // archive

@@ -198,7 +198,9 @@ uint16_t openSystemFile(const DosPath& path, uint8_t mode, uint16_t& handle) {
     if (path.components.size() > 1) return ERROR_PATH_NOT_FOUND;
     const SystemDriveFile* file = findSystemDriveFile(path.components[0]);
     if (!file) return ERROR_FILE_NOT_FOUND;
-    int fd = open(file->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string& hostPath = systemFileHostPath(*file);
+    if (hostPath.empty()) return ERROR_FILE_NOT_FOUND;
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return hostError();
     return bindFile(fd, path.drive, mode, file->name, handle);
 }
@@ -435,6 +437,7 @@ uint16_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(hostTimeFromDos(time, date));
     times[1].tv_nsec = 0;
+    noteHostChange();
     if (futimens(file->hostFd, times) != 0) return hostError();
     file->timeFixed = true;
     file->fixedTime = time;
@@ -506,7 +509,8 @@ uint16_t hostPathOf(const char* path, char* hostPath, uint32_t size) {
         if (parsed.components.size() != 1) return ERROR_FILE_NOT_FOUND;
         const SystemDriveFile* file = findSystemDriveFile(parsed.components[0]);
         if (!file) return ERROR_FILE_NOT_FOUND;
-        host = file->hostPath;
+        host = systemFileHostPath(*file);
+        if (host.empty()) return ERROR_FILE_NOT_FOUND;
     } else {
         Located where;
         if (uint16_t error = locateParsed(std::move(parsed), where)) return error;

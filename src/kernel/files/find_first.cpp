@@ -180,7 +180,9 @@ void deviceRecord(FindRecord& r, const ShortName& pattern) {
 }  // namespace
 
 void resetSearches() {
-    for (SearchSlot& s : slots) s = SearchSlot{};
+    // Only the slots in use: writing the others would bring their pages into memory.
+    for (SearchSlot& s : slots)
+        if (s.listing || s.stamp != 0 || s.lastUse != 0) s = SearchSlot{};
 }
 
 FarPointer getDta() { return dta; }

@@ -59,6 +59,7 @@ void stampWithDosClock(int fd) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = mktime(&local);
     times[1].tv_nsec = long(now.hundredths) * 10000000L;
+    noteHostChange();
     futimens(fd, times);   // a host that refuses keeps its own time: nothing to report
 }
 
@@ -70,6 +71,7 @@ void stampWith(int fd, uint16_t time, uint16_t date) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(hostTimeFromDos(time, date));
     times[1].tv_nsec = 0;
+    noteHostChange();
     futimens(fd, times);
 }
 
@@ -110,6 +112,7 @@ uint16_t readFile(SystemFile& file, uint8_t* buffer, uint16_t count, uint16_t& d
 // Count 0 cuts the file (or extends it) at the current position, as DOS does.
 uint16_t writeFileOnce(SystemFile& file, const uint8_t* buffer, uint16_t count, uint16_t& done) {
     if (!settlePosition(file)) return dosErrorFromErrno(errno);
+    noteHostChange();
     if (count == 0) {
         off_t position = lseek(file.hostFd, 0, SEEK_CUR);
         if (position < 0 || ftruncate(file.hostFd, position) != 0) return dosErrorFromErrno(errno);

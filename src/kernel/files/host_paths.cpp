@@ -19,6 +19,7 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files/drives.h"
 #include "kernel/files/files.h"
+#include "kernel/files/host_watch.h"
 #include "kernel/files/parked_files.h"
 
 namespace kernel {
@@ -32,7 +33,9 @@ struct CachedListing {
     uint64_t lastUse = 0;
 };
 
-std::unordered_map<std::string, CachedListing> listingCache;
+// Never destroyed: freeing a big folder's listing entry by entry at exit is work for nothing.
+std::unordered_map<std::string, CachedListing>& listingCache =
+    *new std::unordered_map<std::string, CachedListing>;
 uint64_t useCounter = 0;
 
 bool isSlash(char c) { return c == '\\' || c == '/'; }
@@ -89,6 +92,12 @@ int openByWalk(int rootFd, const std::string& hostRelative, int flags, mode_t mo
         start = slash + 1;
     }
 }
+
+uint64_t hostChanges = 0;
+constexpr uint32_t WATCH_AFTER_CHECKS = 16;
+// Starting a watch visits every entry of the folder the host has in memory: a big folder is
+// asked about each time instead.
+constexpr size_t WATCH_MOST_ENTRIES = 4096;
 
 ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
     int fd = openBeneath(drive, hostRelative, O_RDONLY | O_DIRECTORY);
@@ -154,14 +163,31 @@ ListingRef buildListing(uint8_t drive, const std::string& hostRelative) {
 }
 
 bool stillCurrent(const Listing& listing, const Drive& d) {
+    if (listing.codePage != activeCodePage()) return false;
+    if (listing.checked &&
+        hostStatusStands(listing.watch, listing.checkedAtEvents, listing.checkedAtChange))
+        return true;
+    // A folder looked at again and again (a batch file's, every line) is watched from now on
+    // (host_watch.h says when a watch is worth it). The status read below comes after the
+    // watch began.
+    if (listing.watch < 0 && listing.checks < WATCH_AFTER_CHECKS) ++listing.checks;
+    if (listing.watch < 0 && listing.checks == WATCH_AFTER_CHECKS &&
+        listing.entries.size() <= WATCH_MOST_ENTRIES)
+        listing.watch = watchFolder(listing.fd);
+    uint64_t eventsNow = hostEventCount(), changesNow = hostChangeCount();
     struct stat st;
     int r = listing.hostRelative.empty()
                 ? fstatat(d.rootFd, "", &st, AT_EMPTY_PATH)
                 : fstatat(d.rootFd, listing.hostRelative.c_str(), &st, 0);
-    return r == 0 && st.st_ino == listing.inode && st.st_dev == listing.device &&
-           nanoseconds(st.st_mtim) == listing.mtime &&
-           listing.builtAt - listing.mtime >= TIMESTAMP_SETTLE_NANOSECONDS &&
-           listing.codePage == activeCodePage();
+    bool unchanged = r == 0 && st.st_ino == listing.inode && st.st_dev == listing.device &&
+                     nanoseconds(st.st_mtim) == listing.mtime &&
+                     listing.builtAt - listing.mtime >= TIMESTAMP_SETTLE_NANOSECONDS;
+    if (unchanged) {
+        listing.checked = true;
+        listing.checkedAtEvents = eventsNow;
+        listing.checkedAtChange = changesNow;
+    }
+    return unchanged;
 }
 
 // A component no entry can have: shown for a long name that names nothing yet.
@@ -202,7 +228,16 @@ uint16_t resolveLongNames(DosPath& path, std::vector<std::string>& longTexts,
 
 }  // namespace
 
+void noteHostChange() { ++hostChanges; }
+uint64_t hostChangeCount() { return hostChanges; }
+
+bool hostStatusStands(int watch, uint64_t eventsThen, uint64_t changesThen) {
+    return watch >= 0 && watchesReliable() && eventsThen == hostEventCount() &&
+           changesThen == hostChanges;
+}
+
 Listing::~Listing() {
+    unwatchFolder(watch);
     if (fd >= 0) close(fd);
 }
 
@@ -225,6 +260,7 @@ int openBeneath(uint8_t drive, const std::string& hostRelative, int flags, mode_
         return -1;
     }
     const char* path = hostRelative.empty() ? "." : hostRelative.c_str();
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) noteHostChange();
     if (!noOpenat2) {
         struct open_how how = {};
         how.flags = uint64_t(flags | O_CLOEXEC);
@@ -272,14 +308,39 @@ ListingRef listingOf(uint8_t drive, const std::string& hostRelative) {
 }
 
 void invalidateListing(uint8_t drive, const std::string& hostRelative) {
+    noteHostChange();
     listingCache.erase(cacheKey(drive, hostRelative));
     dropParkedFiles(drive, hostRelative);
 }
 
 void clearListingCache() {
+    noteHostChange();
     listingCache.clear();
     dropAllParkedFiles();
 }
+
+namespace {
+
+// The last path parsed without long names, with all it was parsed against: a batch file is
+// opened by the same name for every line.
+struct ParsedPathMemo {
+    bool valid = false;
+    std::string text;
+    bool wildcards = false;
+    uint8_t currentDrive = 0;
+    std::string currentDirectory;   // of the path's drive
+    uint16_t codePage = 0;
+    DosPath result;
+};
+ParsedPathMemo parsedPathMemo;
+
+bool memoMatches(const ParsedPathMemo& memo, const char* path, bool wildcards, const Drive& d) {
+    return memo.valid && memo.wildcards == wildcards && memo.currentDrive == getCurrentDrive() &&
+           memo.codePage == activeCodePage() && memo.text == path &&
+           memo.currentDirectory == d.currentDirectory;
+}
+
+}  // namespace
 
 uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     DosPath result;
@@ -293,6 +354,10 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     }
     Drive* d = driveAt(drive);
     if (!d) return ERROR_INVALID_DRIVE;
+    if (memoMatches(parsedPathMemo, path, wildcards, *d)) {
+        out = parsedPathMemo.result;
+        return DOS_OK;
+    }
     result.drive = drive;
     // Beside each component: its text when it is no 8.3 name (it may name a host entry), and
     // whether DOS could still read it as one, cut to 8.3.
@@ -363,6 +428,16 @@ uint16_t parseDosPath(const char* path, bool wildcards, DosPath& out) {
     if (total > MAX_DOS_PATH - 1) return ERROR_PATH_NOT_FOUND;
     size_t textLength = std::strlen(path);
     result.trailingSlash = textLength > 0 && isSlash(path[textLength - 1]);
+    // Long names are resolved against the listings, which may change: only the others stay.
+    parsedPathMemo.valid = !anyLong;
+    if (!anyLong) {
+        parsedPathMemo.text = path;
+        parsedPathMemo.wildcards = wildcards;
+        parsedPathMemo.currentDrive = getCurrentDrive();
+        parsedPathMemo.currentDirectory = d->currentDirectory;
+        parsedPathMemo.codePage = activeCodePage();
+        parsedPathMemo.result = result;
+    }
     out = std::move(result);
     return DOS_OK;
 }

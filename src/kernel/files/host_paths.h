@@ -19,6 +19,16 @@ namespace kernel {
 // a change within the same timestamp tick would leave it as it was.
 constexpr int64_t TIMESTAMP_SETTLE_NANOSECONDS = 100'000'000;
 
+// Every change the kernel makes to host files and folders (writes, creations, renames, times,
+// attributes, whatever a secondary shell did) moves this count on. A host status found
+// unchanged (a folder's for its listing, a parked file's) is taken as still unchanged without
+// asking the host again only while this count and the watched folder's (host_watch.h) stand
+// where they stood when it was read.
+void noteHostChange();
+uint64_t hostChangeCount();
+// True when a status read at these counts still holds (see above); `watch` is the folder's.
+bool hostStatusStands(int watch, uint64_t eventsThen, uint64_t changesThen);
+
 struct DirectoryEntry {
     std::string hostName;
     ShortName shortName;
@@ -39,6 +49,12 @@ struct Listing {
     int64_t mtime = 0;              // nanoseconds
     int64_t builtAt = 0;
     uint16_t codePage = 0;
+    // The folder's watch (host_watch.h), or -1: taken once the listing has been checked often.
+    mutable int watch = -1;
+    mutable uint32_t checks = 0;
+    // The counts when the host's status was last found unchanged (never: checked is false).
+    mutable bool checked = false;
+    mutable uint64_t checkedAtEvents = 0, checkedAtChange = 0;
     std::vector<DirectoryEntry> entries;   // sorted by host name
     std::unordered_map<std::string_view, uint32_t> byShortName;
     ~Listing();

@@ -270,7 +270,9 @@ void forgetGoneNames(RememberedNames& memory, std::span<const std::string> sorte
     }
 }
 
-std::unordered_map<std::string, RememberedNames> directoryMemories;
+// Never destroyed: freeing a big folder's names one by one at exit is work for nothing.
+std::unordered_map<std::string, RememberedNames>& directoryMemories =
+    *new std::unordered_map<std::string, RememberedNames>;
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 // leads to the same inode; and the inode's status change time, which moves with every write
 // and every change of mode, owner, links or extended attributes, is unchanged and had already
 // settled before the file was first opened, so nothing about the file has changed since. Its
-// bytes are read through the same inode either way.
+// bytes are read through the same inode either way. While the folder's watch has reported no
+// change (host_watch.h) and the file has one name, the status found last still stands.
 #include "kernel/files/parked_files.h"
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "kernel/files/handles.h"
+#include "kernel/files/host_watch.h"
 
 namespace kernel {
 
@@ -32,6 +34,8 @@ struct Origin {
     std::string hostRelative;
     int64_t openedAt = 0;      // fresh opens: when, for the settle check
     FileStamp status;
+    // The counts before the status was read (host_paths.h, hostStatusStands).
+    uint64_t statusAtEvents = 0, statusAtChange = 0;
 };
 
 struct Parked {
@@ -40,6 +44,7 @@ struct Parked {
     ListingRef parent;
     std::string hostRelative;
     FileStamp status;
+    uint64_t statusAtEvents = 0, statusAtChange = 0;
     uint64_t lastUse = 0;
 };
 
@@ -49,6 +54,7 @@ uint64_t useCounter = 0;
 // The status of the file takeParkedFile handed out last, for noteReadOrigin.
 int takenFd = -1;
 FileStamp takenStatus;
+uint64_t takenStatusAtEvents = 0, takenStatusAtChange = 0;
 
 int64_t nanoseconds(const struct timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -80,6 +86,8 @@ int64_t settleTime(int64_t changed) {
 bool checkOrigin(Origin& origin, int fd) {
     if (!origin.checked) {
         origin.checked = true;
+        origin.statusAtEvents = hostEventCount();
+        origin.statusAtChange = hostChangeCount();
         origin.trusted = statusOf(fd, origin.status) &&
                          origin.status.changed <= origin.openedAt - settleTime(origin.status.changed);
     }
@@ -116,6 +124,8 @@ void noteReadOrigin(int index, const Located& where, bool reused) {
     if (reused && systemFiles[index].hostFd == takenFd) {
         origin.checked = origin.trusted = true;
         origin.status = takenStatus;
+        origin.statusAtEvents = takenStatusAtEvents;
+        origin.statusAtChange = takenStatusAtChange;
     } else {
         origin.openedAt = now();
     }
@@ -133,6 +143,8 @@ bool parkClosedFile(int index, int fd) {
     slot.parent = std::move(origin.parent);
     slot.hostRelative = std::move(origin.hostRelative);
     slot.status = origin.status;
+    slot.statusAtEvents = origin.statusAtEvents;
+    slot.statusAtChange = origin.statusAtChange;
     slot.lastUse = ++useCounter;
     return true;
 }
@@ -150,16 +162,32 @@ int takeParkedFile(const Located& where) {
     for (Parked& slot : parked) {
         if (slot.fd < 0 || slot.drive != where.path.drive || slot.hostRelative != where.hostRelative)
             continue;
-        FileStamp status;
-        if (slot.parent != where.parent || !statusOf(slot.fd, status) || status != slot.status) {
+        if (slot.parent != where.parent) {
             closeSlot(slot);
             continue;
         }
+        // The folder's watch sees every change to the file through its one name; a file with
+        // more names may change through another.
+        bool stands = slot.status.links == 1 &&
+                      hostStatusStands(slot.parent->watch, slot.statusAtEvents,
+                                       slot.statusAtChange);
+        if (!stands) {
+            uint64_t eventsNow = hostEventCount(), changesNow = hostChangeCount();
+            FileStamp status;
+            if (!statusOf(slot.fd, status) || status != slot.status) {
+                closeSlot(slot);
+                continue;
+            }
+            slot.statusAtEvents = eventsNow;
+            slot.statusAtChange = changesNow;
+        }
         int fd = slot.fd;
+        takenFd = fd;
+        takenStatus = slot.status;
+        takenStatusAtEvents = slot.statusAtEvents;
+        takenStatusAtChange = slot.statusAtChange;
         slot.fd = -1;
         closeSlot(slot);
-        takenFd = fd;
-        takenStatus = status;
         return fd;
     }
     return -1;
@@ -178,7 +206,9 @@ void dropAllParkedFiles() {
 
 void resetParkedFiles() {
     dropAllParkedFiles();
-    for (Origin& origin : origins) origin = Origin{};
+    // Only the origins in use: writing the others would bring their pages into memory.
+    for (Origin& origin : origins)
+        if (origin.valid || origin.checked || origin.parent) origin = Origin{};
     takenFd = -1;
 }
 

@@ -67,22 +67,30 @@ bool registerSystemFile(const char* name, const char* hostPath) {
 bool registerSystemFile(const char* name, std::span<const uint8_t> bytes) {
     SystemDriveFile file;
     if (!parseName(name, file.name)) return false;
+    file.bytes.assign(bytes.begin(), bytes.end());
+    file.size = uint32_t(bytes.size());
+    add(std::move(file));
+    return true;
+}
+
+const std::string& systemFileHostPath(const SystemDriveFile& file) {
+    if (!file.hostPath.empty() || file.bytes.empty()) return file.hostPath;
+    char name[13];
+    formatShortName(file.name, name);
     int fd = memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return file.hostPath;
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < file.bytes.size()) {
+        ssize_t n = write(fd, file.bytes.data() + done, file.bytes.size() - done);
         if (n <= 0) {
             close(fd);
-            return false;
+            return file.hostPath;
         }
         done += size_t(n);
     }
     file.memoryFd = fd;
     file.hostPath = "/proc/self/fd/" + std::to_string(fd);
-    file.size = uint32_t(bytes.size());
-    add(std::move(file));
-    return true;
+    return file.hostPath;
 }
 
 }  // namespace kernel

@@ -10,6 +10,7 @@
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
+#include "kernel/files/host_paths.h"
 #include "kernel/memory/arena.h"
 #include "kernel/process/exec_load.h"
 #include "kernel/process/process.h"
@@ -39,6 +40,7 @@ uint16_t runSecondaryShell(const LoadedChild& child) {
     setCurrentPsp(child.psp);
     setDta({child.psp, PSP_COMMAND_TAIL});
     uint8_t code = secondaryShellEntry(child.psp);
+    noteHostChange();   // it may have run in a copy of the process, changing files unseen
     endPseudoProcess(child.psp, child.parent, code);
     setDta(dta);
     return DOS_OK;

@@ -71,7 +71,7 @@ void memoryMap(Registers& r) {
     std::memcpy(entry, &ranges[index].base, 4);
     std::memcpy(entry + 8, &ranges[index].length, 4);
     std::memcpy(entry + 16, &ranges[index].type, 4);
-    std::memcpy(hostAddress(r.es, r.di), entry, sizeof entry);
+    std::memcpy(hostAddress(r.es, r.di), entry, countInMemory(r.es, r.di, sizeof entry));
     uint32_t next = index + 1 < 3 ? index + 1 : 0;
     writeCpuRegister32(Register32::Eax, SMAP);
     writeCpuRegister32(Register32::Ebx, next);

@@ -191,13 +191,14 @@ void volumeSerial(Registers& r) {
     char label[12] = {};
     if (!answer(r, getVolumeSerial(low(r.bx), serial))) return;
     getVolumeLabel(low(r.bx), label);
-    uint8_t* info = hostAddress(r.ds, r.dx);
-    info[0] = info[1] = 0;
+    // Info level, serial, label, file system type; cut where the address space ends.
+    uint8_t info[25] = {};
     std::memcpy(info + 2, &serial, 4);
     std::memset(info + 6, ' ', 11);
     size_t length = std::strlen(label);
     std::memcpy(info + 6, label[0] ? label : "NO NAME    ", label[0] ? length : 11);
     std::memcpy(info + 17, "FAT16   ", 8);
+    std::memcpy(hostAddress(r.ds, r.dx), info, countInMemory(r.ds, r.dx, sizeof info));
 }
 
 // 26h: a copy of the current PSP at DX, with the vectors of now.

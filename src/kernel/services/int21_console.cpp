@@ -63,7 +63,7 @@ void characterFunction(Registers& r, uint8_t function) {
         setLow(r.ax, '$');
         break;
     case 0x0A:   // buffered line input
-        consoleReadLine(hostAddress(r.ds, r.dx));
+        consoleReadLine(hostAddress(r.ds, r.dx), bytesToEnd(r.ds, r.dx));
         break;
     case 0x0B:   // input status
         setLow(r.ax, consoleCharReady() ? 0xFF : 0x00);

@@ -5,7 +5,9 @@
 // is unchanged. The files are left to settle first, since only settled files are kept.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,6 +48,19 @@ struct ReopenTest : ::testing::Test {
     void write(const std::string& name, const std::string& text) {
         std::ofstream(c + "/" + name, std::ios::binary) << text;
     }
+    // The file rewritten by another process, which has ended when this returns.
+    void writeFromOtherProcess(const std::string& name, const char* text) {
+        std::string path = c + "/" + name;
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            bool written = fd >= 0 && ::write(fd, text, strlen(text)) == ssize_t(strlen(text));
+            _exit(written ? 0 : 1);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(status, 0);
+    }
     // Past the time after which a file's last change is sure to show the next one.
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
@@ -54,6 +69,14 @@ struct ReopenTest : ::testing::Test {
         uint16_t done = 0;
         if (readHandle(handle, buffer, count, done) != DOS_OK) return "<error>";
         return std::string(reinterpret_cast<char*>(buffer), done);
+    }
+    // The stamp of the file as a fresh DOS open gives it; false when none is given.
+    static bool stampOf(const char* path, FileStamp& stamp) {
+        uint16_t handle;
+        EXPECT_EQ(openFile(path, 0, handle), DOS_OK) << path;
+        bool given = openedFileStamp(handle, stamp);
+        closeHandle(handle);
+        return given;
     }
     // The whole file through a fresh DOS open, or "<error N>".
     static std::string readAll(const char* path) {
@@ -192,6 +215,8 @@ TEST_F(ReopenTest, EveryChangeBetweenOpensShows) {
          "another folder"},
         {"LOCKED.TXT", [](ReopenTest& t) { chmod((t.c + "/locked.txt").c_str(), 0); },
          root ? "original text" : "<error 5>"},
+        {"OTHER.TXT", [](ReopenTest& t) { t.writeFromOtherProcess("other.txt", "from elsewhere"); },
+         "from elsewhere"},   // another process: nothing of this one's own is involved
     };
     for (const Case& test : cases) {
         std::string host = test.name;
@@ -201,11 +226,34 @@ TEST_F(ReopenTest, EveryChangeBetweenOpensShows) {
     settle();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(readAll(test.name), "original text");
-        EXPECT_EQ(readAll(test.name), "original text") << "unchanged, opened again";
+        // Opened again and again, as a batch file is for each line (what is kept between the
+        // opens then changes).
+        for (int open = 0; open < 20; ++open)
+            ASSERT_EQ(readAll(test.name), "original text") << "unchanged, opened again";
         test.change(*this);
         EXPECT_EQ(readAll(test.name), test.expected);
     }
+}
+
+TEST_F(ReopenTest, AForkedCopySeesChangesMadeAfterItsStart) {
+    // A secondary shell runs in a copy of the process: what the original knew unchanged must
+    // not stand there, where changes are not reported.
+    write("f.txt", "before");
+    settle();
+    FileStamp before, after;
+    ASSERT_TRUE(stampOf("F.TXT", before));
+    for (int open = 0; open < 20; ++open) ASSERT_TRUE(stampOf("F.TXT", after));
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open((c + "/f.txt").c_str(), O_WRONLY | O_TRUNC);
+        bool written = fd >= 0 && ::write(fd, "after", 5) == 5;
+        bool stampMoved = !stampOf("F.TXT", after) || !(after == before);
+        _exit(written && stampMoved ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0) << "the copy vouched for the content it had before";
+    EXPECT_EQ(readAll("F.TXT"), "after");
 }
 
 TEST_F(ReopenTest, StampsAreEqualExactlyWhileTheFileIsUnchanged) {
@@ -213,13 +261,6 @@ TEST_F(ReopenTest, StampsAreEqualExactlyWhileTheFileIsUnchanged) {
     write("sub/l.txt", "target");
     fs::create_symlink("sub/l.txt", c + "/link.txt");
     settle();
-    auto stampOf = [](const char* path, FileStamp& stamp) {
-        uint16_t handle;
-        EXPECT_EQ(openFile(path, 0, handle), DOS_OK) << path;
-        bool given = openedFileStamp(handle, stamp);
-        closeHandle(handle);
-        return given;
-    };
     FileStamp first, second, third;
     ASSERT_TRUE(stampOf("F.TXT", first));
     ASSERT_TRUE(stampOf("F.TXT", second));
