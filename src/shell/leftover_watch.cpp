@@ -33,7 +33,7 @@ struct Watched {
     bool used = false;
     dev_t device = 0;
     ino_t inode = 0;
-    char path[PATH_ROOM];
+    char path[PATH_ROOM] = {};
 };
 
 int watcherSocket = -1;
