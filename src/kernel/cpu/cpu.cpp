@@ -1,8 +1,9 @@
 // The CPU engine: Unicorn over the kernel's memory, starting every run in real mode. INT
 // instructions are caught by one interrupt hook and served through the vector table (in
 // protected mode, through the program's IDT); no code hook is installed, so straight code
-// runs untraced. The timer interrupt is taken at service calls, HLT, and through a block
-// hook that is on only while a program may need it.
+// runs untraced. In real mode the timer interrupt is taken at service calls, HLT, and through
+// a block hook that is on only while a program may need it; in protected mode the CPU takes
+// it through the IDT itself, at the request the timer's thread raises.
 #include "kernel/cpu/cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -73,11 +74,42 @@ volatile sig_atomic_t breakRequested = 0;
 // Another thread asked for a stop (the screen's ticks); emulatingNow says when one reaches code.
 std::atomic<bool> attentionRequested{false};
 std::atomic<int> emulatingNow{0};
+
+// Whether a stop of ours reached the run that just ended: then a byte F4h before IP may be
+// part of the instruction there, not a HLT.
+std::atomic<bool> stopRequested{false};
+
+void requestStop(uc_engine* uc) {
+    stopRequested.store(true, std::memory_order_relaxed);
+    uc_emu_stop(uc);
+}
+
 struct sigaction previousSigint;
 
 const char* faultText = nullptr;
-bool faultPlaced = false;   // faultCs:faultIp hold where it happened
-uint16_t faultCs = 0, faultIp = 0;
+// Where a fault happened: CS and the offset in it, with as many digits as the segment's
+// offsets have (EIP in 32-bit protected-mode code, IP elsewhere).
+struct CodeAddress {
+    uint16_t cs = 0;
+    uint32_t offset = 0;
+    bool wide = false;
+};
+bool faultPlaced = false;   // faultAt holds where it happened
+CodeAddress faultAt;
+
+CodeAddress currentCodeAddress() {
+    CodeAddress at;
+    uc_reg_read(engine, UC_X86_REG_CS, &at.cs);
+    if (!inProtectedMode(engine)) {
+        uint16_t ip = 0;
+        uc_reg_read(engine, UC_X86_REG_IP, &ip);
+        at.offset = ip;
+        return at;
+    }
+    uc_reg_read(engine, UC_X86_REG_EIP, &at.offset);
+    at.wide = at.offset > 0xFFFF || protectedModeCodeIs32(engine);
+    return at;
+}
 
 // The engine's register for each field of Registers, in the order of RegisterSet's bits.
 constexpr int REGISTER_COUNT = 14;
@@ -125,16 +157,12 @@ void endLevel(RunEnd end) {
         level.ended = true;
         level.end = end;
     }
-    if (level.emulating) uc_emu_stop(engine);
+    if (level.emulating) requestStop(engine);
 }
 
 void placeFault(const char* what) {
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(engine, UC_X86_REG_CS, &cs);
-    uc_reg_read(engine, UC_X86_REG_IP, &ip);
     faultPlaced = true;
-    faultCs = cs;
-    faultIp = ip;
+    faultAt = currentCodeAddress();
     faultText = what;
     endLevel(RunEnd::Fault);
 }
@@ -155,19 +183,38 @@ void deliverInOwnProtectedMode(uc_engine* uc, uint8_t vector) {
     placeFault(why);
 }
 
-// The timer watch: a block hook through which a due timer interrupt stops the engine at the
-// start of a block, where its IP is exact. The engine cannot be stopped from the timer's own
-// thread (it does not always bring IP up to date then, and the program runs an instruction
-// twice), and a block hook slows tight loops, so the watch is on only while a program may
-// need the interrupt between two service calls: from its start for a short while, and as
-// long as INT 08h or INT 1Ch is hooked.
+// The timer watch (real mode): a block hook through which a due timer interrupt stops the
+// engine at the start of a block, where its IP is exact and the kernel can enter the
+// handler. A block hook slows tight loops, so the watch is on only while a program may need
+// the interrupt between two service calls: from its start for a short while, and as long as
+// INT 08h or INT 1Ch is hooked.
 constexpr int64_t WATCH_GRACE = 100000000;   // ns a program is watched after its start
 std::atomic<bool> timerDue{false};
 uc_hook watchHook = 0;
 bool watchWanted = false;   // a service call found the vectors hooked
 int64_t watchSince = 0;
+// IRQ 0 in protected mode: the timer's thread raises the request as the interrupt line
+// would be, and the CPU takes it where the program's IF allows, between two blocks, through
+// the IDT: the program's own (with its gates' privilege changes and task switches) or the
+// DPMI host's (whose gates lead to the client's handler or the reflection to real mode). No
+// stop is needed, so 32-bit code runs on at full speed. The controller is asked at the
+// CPU's acknowledge, on the CPU's thread; in real mode it answers "none", the ticks there
+// being taken as above.
+int acknowledgeInterrupt(uc_engine* uc, void*) {
+    OutsideEngine outside;
+    if (!inProtectedMode(uc) || !timerInterruptWaiting()) return -1;
+    return acceptTimerInterrupt();
+}
 
-void wakeForTimer() { timerDue = true; }
+// The engine whose interrupt line the timer's thread raises (none while it is replaced).
+std::atomic<uc_engine*> lineEngine{nullptr};
+
+void wakeForTimer() {
+    timerDue = true;
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    if (uc_engine* uc = lineEngine.load()) uc_x86_raise_irq(uc, 0);
+#endif
+}
 
 // The clock's ticker and the timer's thread cost a short program more than its whole run (a
 // new thread, and each one at the process's exit, waits for the host's scheduler), so they
@@ -190,12 +237,11 @@ void startMachineThreadsWhenDue() {
         startMachineThreads();
 }
 
-// Not in protected mode: a stop there does not leave 32-bit code where it can go on exactly
-// (and no timer interrupt is taken there anyway).
+// Not in protected mode: the interrupt is the CPU's there.
 void onBlock(uc_engine* uc, uint64_t, uint32_t, void*) {
     OutsideEngine outside;
     if (machineThreadsPending && (++blocksSinceCheck & 1023) == 0) startMachineThreadsWhenDue();
-    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) uc_emu_stop(uc);
+    if (timerDue.load(std::memory_order_relaxed) && !cpuInProtectedMode()) requestStop(uc);
 }
 
 // Blocks translated before carry the hook's call or lack it: `flush` drops them (a program
@@ -222,7 +268,7 @@ void updateTimerWatch() {
     watchWanted = false;
 }
 
-bool takeTimerInterrupt();
+void takeTimerInterrupt();
 
 // In protected mode every interrupt and exception goes through the program's IDT. A waiting
 // timer interrupt is taken after a service, as it would have come during it.
@@ -234,7 +280,11 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
         // its own gets delivery through its own IDT (the engine's own where a gate needs what
         // ours does not do: a privilege change or a task gate).
         if (dpmiInterrupt(uint8_t(number))) {
-            if (unwinding()) uc_emu_stop(uc);
+            if (unwinding()) requestStop(uc);
+            else if (!watchHook && timerVectorsHooked()) {   // for its real-mode side
+                watchWanted = true;
+                requestStop(uc);
+            }
             return;
         }
         deliverInOwnProtectedMode(uc, uint8_t(number));
@@ -244,13 +294,13 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
     readCpuRegisters(r, REG_CS | REG_IP);
     serviceCpuInterrupt(uint8_t(number), r);
     if (unwinding()) {
-        uc_emu_stop(uc);
+        requestStop(uc);
         return;
     }
     if (timerInterruptWaiting()) takeTimerInterrupt();
     if (!watchHook && timerVectorsHooked()) {
         watchWanted = true;
-        uc_emu_stop(uc);
+        requestStop(uc);
     }
 }
 
@@ -261,18 +311,14 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
         // A DPMI client's invalid opcode is an exception its host deals with; a program in a
         // protected mode of its own takes it through its IDT, as it takes every other one.
         if (dpmiInterrupt(6)) {
-            if (unwinding()) uc_emu_stop(uc);
+            if (unwinding()) requestStop(uc);
             return true;
         }
         deliverInOwnProtectedMode(uc, 6);
         return true;
     }
-    uint16_t cs = 0, ip = 0;
-    uc_reg_read(uc, UC_X86_REG_CS, &cs);
-    uc_reg_read(uc, UC_X86_REG_IP, &ip);
     faultPlaced = true;
-    faultCs = cs;
-    faultIp = ip;
+    faultAt = currentCodeAddress();
     faultText = "Invalid opcode";
     endLevel(RunEnd::Fault);
     return true;
@@ -284,8 +330,7 @@ bool onInvalidInstruction(uc_engine* uc, void*) {
 bool onWildCode(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void*) {
     OutsideEngine outside;
     faultPlaced = true;
-    faultCs = 0;
-    faultIp = uint16_t(address);
+    faultAt = {0, uint16_t(address), false};
     faultText = "Jump into the interrupt vector table";
     endLevel(RunEnd::Fault);
     return false;
@@ -312,24 +357,19 @@ void leaveProtectedMode() {
     if ((cr0 & CR0_PE) && resetState) uc_context_restore(engine, resetState);
 }
 
-// IRQ 0 taken between two instructions when the program has interrupts on. False when a
-// protected-mode program has no handler for it (the program is ended).
-bool takeTimerInterrupt() {
-    if (unwinding() || !timerInterruptWaiting()) return true;
+// IRQ 0 taken between two instructions when the program has interrupts on.
+void takeTimerInterrupt() {
+    if (unwinding() || !timerInterruptWaiting()) return;
     if (inProtectedMode(engine)) {
-        // No timer interrupt is delivered into protected mode (the DPMI host's clients' or a
-        // program's own): taken there it corrupted 32-bit programs now and then. It waits, and
-        // is taken when the program next runs real-mode code (its DOS and BIOS calls), ticks
-        // being made up to a second's worth.
-        return true;
+        raiseHardwareInterrupt(0);   // the CPU takes it as the program's IF allows
+        return;
     }
     Registers r;
     readCpuRegisters(r, REG_SS | REG_SP | REG_CS | REG_IP | REG_FLAGS);
-    if (!(r.flags & FLAG_INTERRUPT)) return true;
+    if (!(r.flags & FLAG_INTERRUPT)) return;
     Registers before = r;
     enterInterruptHandler(r, getVector(acceptTimerInterrupt()));
     writeChangedCpuRegisters(r, before);
-    return true;
 }
 
 // Where uc_emu_start is to go on: its PC setting takes CS * 16 from the address in every mode.
@@ -355,7 +395,7 @@ void onSigint(int signal) {
         !(previousSigint.sa_flags & SA_SIGINFO))
         previousSigint.sa_handler(signal);
     breakRequested = 1;
-    if (engine && levels[depth].emulating) uc_emu_stop(engine);
+    if (engine && levels[depth].emulating) requestStop(engine);
 }
 
 // Ctrl-Break at the point the program was interrupted. True when that ended it.
@@ -375,23 +415,20 @@ const char* engineErrorText(uc_err error) {
     }
 }
 
-void writeAddress(const char* text, uint16_t cs, uint16_t ip) {
+void writeAddress(const char* text, CodeAddress at) {
     char line[120];
-    int n = snprintf(line, sizeof line, "\r\n%s at %04X:%04X; the program was ended.\r\n", text,
-                     cs, ip);
+    int n = snprintf(line, sizeof line, "\r\n%s at %04X:%0*X; the program was ended.\r\n", text,
+                     at.cs, at.wide ? 8 : 4, at.offset);
     // Through the console, so that a program's full-screen view keeps it for the screen the
     // shell gets back.
     if (n > 0) consoleOutput(2, reinterpret_cast<const uint8_t*>(line), uint32_t(n));
 }
 
-// The fault of the innermost run: reported once, then the program is ended.
-void reportFault(const Registers& registers) {
-    uint16_t cs = registers.cs, ip = registers.ip;
-    if (faultPlaced) {
-        cs = faultCs;
-        ip = faultIp;
-    }
-    writeAddress(faultText ? faultText : "Program fault", cs, ip);
+// The fault of the innermost run, where it happened or where the CPU stands: reported once,
+// then the program is ended.
+void reportFault() {
+    writeAddress(faultText ? faultText : "Program fault",
+                 faultPlaced ? faultAt : currentCodeAddress());
     faultText = nullptr;
     faultPlaced = false;
     terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
@@ -520,14 +557,6 @@ bool raiseHardwareInterrupt(uint8_t vector) {
 #endif
 }
 
-bool hardwareInterruptPending() {
-#ifdef KELVASH_ENGINE_FROM_SOURCE
-    return engine && uc_x86_irq_pending(engine);
-#else
-    return false;
-#endif
-}
-
 bool cpuSupportsDpmi() {
 #ifdef KELVASH_ENGINE_FROM_SOURCE
     return true;
@@ -576,6 +605,7 @@ void guardEngine() {
 // memory is the kernel's and stays) and the next run opens a fresh one. The saved reset
 // state is only our copy.
 void putFailedEngineAside() {
+    lineEngine = nullptr;
     engine = nullptr;
     engineFailed = false;
     if (resetState) uc_context_free(resetState);
@@ -618,6 +648,9 @@ bool initialiseCpu() {
     }
     uc_hook hook;
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    uc_x86_set_irq_acknowledge(engine, acknowledgeInterrupt, nullptr);
+#endif
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_MEM_FETCH_PROT, (void*)onWildCode, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_INSN, (void*)onPortIn, nullptr, 1, 0, UC_X86_INS_IN);
@@ -626,6 +659,7 @@ bool initialiseCpu() {
     uint32_t cr0 = CR0_ET;
     uc_reg_write(engine, UC_X86_REG_CR0, &cr0);
     if (uc_context_alloc(engine, &resetState) == UC_ERR_OK) uc_context_save(engine, resetState);
+    lineEngine = engine;
     startTimerInterrupts(wakeForTimer);
     guardEngine();
     return true;
@@ -678,12 +712,12 @@ RunEnd runCpu(Registers& registers) {
     // The engine is opened when the first code runs: most shell runs start no program, and
     // opening it costs more than the rest of the boot.
     if (!initialiseCpu()) {
-        writeAddress("The CPU engine cannot be started", registers.cs, registers.ip);
+        writeAddress("The CPU engine cannot be started", {registers.cs, registers.ip, false});
         terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
         return RunEnd::Fault;
     }
     if (depth >= MAX_DEPTH) {
-        writeAddress("Programs nested too deeply", registers.cs, registers.ip);
+        writeAddress("Programs nested too deeply", {registers.cs, registers.ip, false});
         terminateProgram(EXIT_CODE_CRASHED, EXIT_CRITICAL_ERROR);
         return RunEnd::Fault;
     }
@@ -718,13 +752,9 @@ RunEnd runCpu(Registers& registers) {
         }
         timerDue = false;
         updateTimerWatch();
-        if (!takeTimerInterrupt()) {
-            readCpuRegisters(registers);
-            reportFault(registers);
-            end = RunEnd::Fault;
-            break;
-        }
+        takeTimerInterrupt();
         levels[depth].emulating = true;
+        stopRequested = false;
         ++emulatingNow;
         uc_err error = emulate(resumeAddress());
         --emulatingNow;
@@ -734,7 +764,7 @@ RunEnd runCpu(Registers& registers) {
             // any, end the same way when they next reach the engine.
             readCpuRegisters(registers);
             faultText = "The CPU engine failed";
-            reportFault(registers);
+            reportFault();
             end = RunEnd::Fault;
             break;
         }
@@ -742,13 +772,13 @@ RunEnd runCpu(Registers& registers) {
         if (error != UC_ERR_OK) {
             // Whatever the engine fails with ends the program, never the shell.
             if (!faultText) faultText = engineErrorText(error);
-            reportFault(registers);
+            reportFault();
             end = RunEnd::Fault;
             break;
         }
         if (levels[depth].ended) {
             end = levels[depth].end;
-            if (end == RunEnd::Fault) reportFault(registers);
+            if (end == RunEnd::Fault) reportFault();
             break;
         }
         if (unwinding()) break;
@@ -769,7 +799,7 @@ RunEnd runCpu(Registers& registers) {
         }
         if (tripleFaulted()) {
             faultText = "Triple fault (an exception the program's IDT could not take)";
-            reportFault(registers);
+            reportFault();
             end = RunEnd::Fault;
             break;
         }
@@ -781,8 +811,9 @@ RunEnd runCpu(Registers& registers) {
             if (!timerInterruptWaiting()) waitForTimerInterrupt();
             continue;
         }
+        if (stopRequested) continue;   // stopped after a byte F4h that is no HLT
         faultText = "Halt with interrupts off";
-        reportFault(registers);
+        reportFault();
         end = RunEnd::Fault;
         break;
     }
@@ -796,6 +827,8 @@ RunEnd runCpu(Registers& registers) {
         sigaction(SIGINT, &previousSigint, nullptr);
         setBreakSignal(false);
     }
+    // The stop that ended this run was not one for the run it returns to (as in the engine).
+    if (depth > 1) stopRequested = false;
     --depth;
     return end;
 }
@@ -804,7 +837,7 @@ void stopCpu() { endLevel(RunEnd::Stopped); }
 void requestCpuAttention() {
     if (!engine || emulatingNow.load() == 0) return;
     attentionRequested = true;
-    uc_emu_stop(engine);
+    requestStop(engine);
 }
 void returnFromRun() { endLevel(RunEnd::Returned); }
 void faultCpu(const char* what) {
@@ -815,7 +848,7 @@ int cpuDepth() { return depth; }
 
 void unwindFrom(int level) {
     if (level < unwindLevel) unwindLevel = level;
-    if (depth >= unwindLevel && levels[depth].emulating) uc_emu_stop(engine);
+    if (depth >= unwindLevel && levels[depth].emulating) requestStop(engine);
 }
 void clearUnwind() { unwindLevel = MAX_DEPTH + 1; }
 bool unwinding() { return depth >= unwindLevel; }

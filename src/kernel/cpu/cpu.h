@@ -90,11 +90,12 @@ void loadDescriptorTables(const DescriptorTables& tables);
 uint32_t readCr0();
 void writeCr0(uint32_t value);
 bool cpuInProtectedMode();
-// An external interrupt, as the interrupt controller raises it: the CPU takes it through the
-// vector table (real mode) or the IDT (protected mode) once its interrupt flag allows. False
-// when the engine cannot (the system's engine, or not open yet).
+// The interrupt line, raised as the interrupt controller raises it (also from the timer's
+// thread): once its interrupt flag allows, the CPU asks the controller for the vector and
+// takes it through the IDT; in real mode the controller answers none (its ticks are taken at
+// service calls and block starts). False when the engine cannot (the system's engine, or not
+// open yet).
 bool raiseHardwareInterrupt(uint8_t vector);
-bool hardwareInterruptPending();
 
 // Whether the engine does what a DPMI host needs of it (the one the build makes from source,
 // with our patches: a fault the kernel served is not remembered into a double fault).

@@ -10,8 +10,8 @@
 namespace kernel {
 
 using NativeHandler = void (*)(Registers& registers);
-// The registers a native handler reads (or changes only in part) for a call with this AX;
-// the others are not read from the CPU, and only those it changed are written back.
+// The registers a native handler reads, changes only in part, or answers in, for a call with
+// this AX; the others are not read from the CPU, and only those it changed are written back.
 using RegisterNeeds = RegisterSet (*)(uint16_t ax);
 
 // ROM layout (segment ROM_SEGMENT): the native stubs from offset 0 (4 bytes each: INT marker,

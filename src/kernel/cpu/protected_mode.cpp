@@ -273,4 +273,10 @@ uint32_t protectedModeCodeAddress(uc_engine* engine) {
     return codeBase(s) + s.eip;
 }
 
+bool protectedModeCodeIs32(uc_engine* engine) {
+    State s = readState(engine);
+    Descriptor code;
+    return !(s.eflags & EFLAGS_VM) && readDescriptor(s, s.cs, code) && code.big;
+}
+
 }  // namespace kernel

@@ -28,4 +28,7 @@ bool deliverProtectedModeInterrupt(uc_struct* engine, uint8_t vector, bool fromE
 // The linear address of CS:EIP, as far as the descriptor tables give it.
 uint32_t protectedModeCodeAddress(uc_struct* engine);
 
+// Whether the code segment in CS is a 32-bit one (its offsets are EIP, not IP).
+bool protectedModeCodeIs32(uc_struct* engine);
+
 }  // namespace kernel

@@ -1,7 +1,7 @@
 // The DPMI host: its tables in one block of extended memory, the mode switch into protected
-// mode, and everything a client's interrupts and exceptions do. Clients run in ring 0 with the
-// CPU's own interrupt delivery never used: the engine hands every interrupt and exception to
-// the kernel, which acts for the client as a DPMI host's ring-0 code would.
+// mode, and everything a client's interrupts and exceptions do. Clients run in ring 3; the
+// engine hands every INT and exception to the kernel, which acts for the client as a DPMI
+// host's ring-0 code would; only hardware interrupts come through the host's IDT.
 #include "kernel/dpmi/dpmi.h"
 
 #include <cstdlib>
@@ -269,6 +269,24 @@ void deliverToHandler(DpmiClient& client, ProtectedRegisters& p, ProtectedPointe
     resumeClient(p);
 }
 
+constexpr uint8_t TIMER_VECTOR = 0x08, TIMER_TICK_VECTOR = 0x1C;
+
+// A hardware interrupt the client leaves to the host: the real-mode vector's chain (for the
+// timer the BIOS handler with 40h:6Ch and the real-mode INT 1Ch), then, as that handler calls
+// INT 1Ch, the client's protected-mode INT 1Ch handler if it set one. Nothing of the
+// interrupted code changes.
+void reflectHardwareInterrupt(DpmiClient& client, uint8_t vector) {
+    ProtectedRegisters p;
+    readProtectedRegisters(p);
+    Registers r = realModeRegisters(p);
+    uint32_t wide[4] = {p.eax, p.ebx, p.ecx, p.edx};
+    if (!callRealMode(client, r, wide, RealModeCall::Interrupt, vector, {}, nullptr, 0)) return;
+    ProtectedPointer tick = client.vectors[TIMER_TICK_VECTOR];
+    if (vector != TIMER_VECTOR || tick == defaultVector(client, TIMER_TICK_VECTOR)) return;
+    readProtectedRegisters(p);
+    deliverToHandler(client, p, tick);
+}
+
 void endWithCode(DpmiClient& client, uint8_t code) {
     endDpmiClient(client.psp);
     terminateProgram(code, EXIT_NORMAL);
@@ -280,6 +298,10 @@ void defaultInterrupt(DpmiClient& client, uint8_t number, ProtectedRegisters& p)
     if ((number == 0x21 && function == 0x4C) || (number == 0x21 && function == 0x00) ||
         number == 0x20) {
         endWithCode(client, number == 0x21 && function == 0x4C ? uint8_t(p.eax) : 0);
+        return;
+    }
+    if (number == TIMER_VECTOR) {   // the client's handler chained to the host's
+        reflectHardwareInterrupt(client, number);
         return;
     }
     Registers r = realModeRegisters(p);
@@ -640,11 +662,7 @@ void dpmiHardwareInterrupt(uint8_t vector) {
         deliverToHandler(*client, p, client->vectors[vector]);
         return;
     }
-    Registers r = realModeRegisters(p);
-    uint32_t wide[4] = {p.eax, p.ebx, p.ecx, p.edx};
-    if (callRealMode(*client, r, wide, RealModeCall::Interrupt, vector, {}, nullptr, 0)) {
-        // A hardware interrupt changes nothing of the interrupted code.
-    }
+    reflectHardwareInterrupt(*client, vector);
 }
 
 // Real-mode callbacks (0303h): a far entry per callback, which real-mode code calls; the

@@ -235,11 +235,21 @@ void rememberError(uint16_t error) { lastError = error; }
 RegisterSet int21Needs(uint16_t ax) {
     constexpr RegisterSet DS_DX = REG_DS | REG_DX;
     switch (high(ax)) {
-    case 0x01: case 0x07: case 0x08: case 0x0B: case 0x19: case 0x2A: case 0x2C:
-    case 0x2E: case 0x2F: case 0x30: case 0x34: case 0x35: case 0x51: case 0x54:
-    case 0x59: case 0x62:
+    case 0x01: case 0x07: case 0x08: case 0x0B: case 0x19: case 0x2E: case 0x54:
         return REG_AX;
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x0E: case 0x36:
+    // Answers in registers the call does not read are read all the same: an answer equal
+    // to what an unread register starts as (0) is written back only when it differs.
+    case 0x2A: case 0x2C:               // date, time
+        return REG_CX | REG_DX;
+    case 0x2F: case 0x34: case 0x35:    // a far pointer in ES:BX
+        return REG_ES | REG_BX;
+    case 0x30: case 0x59:               // version, extended error
+        return REG_BX | REG_CX;
+    case 0x51: case 0x62:               // the current PSP
+        return REG_BX;
+    case 0x36:                          // free space, drive DL
+        return REG_BX | REG_CX | REG_DX;
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x0E:
         return REG_DX;
     case 0x09: case 0x0A: case 0x0C: case 0x1A: case 0x25: case 0x39: case 0x3A:
     case 0x3B: case 0x3D: case 0x41:
