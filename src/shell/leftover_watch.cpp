@@ -33,15 +33,16 @@ struct Watched {
     bool used = false;
     dev_t device = 0;
     ino_t inode = 0;
-    char path[PATH_ROOM];
+    char path[PATH_ROOM] = {};
 };
 
 int watcherSocket = -1;
 bool watcherTried = false;
 bool watcherProgram = false;   // this binary runs runLeftoverWatch when started by that name
 
-// The watcher's table: static, so that a forked copy needs no allocation.
-Watched watched[WATCHED_FILES];
+// The watcher's table: static, so that a forked copy needs no allocation. Constant-initialised:
+// no start-up code writes its 64 KB, which every run would otherwise hold resident.
+constinit Watched watched[WATCHED_FILES];
 
 bool stillThere(const Watched& file) {
     struct stat now;

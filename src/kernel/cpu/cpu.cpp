@@ -45,9 +45,10 @@ struct RunLevel {
     RunEnd end = RunEnd::Stopped;
     bool ended = false;
     bool emulating = false;   // inside this level's uc_emu_start (a stop reaches it)
-    sigjmp_buf escape;        // where a fault inside the engine's own code comes back to
+    sigjmp_buf escape = {};   // where a fault inside the engine's own code comes back to
 };
-RunLevel levels[MAX_DEPTH + 1];
+// Constant-initialised, so that a run that starts no program never touches its pages.
+constinit RunLevel levels[MAX_DEPTH + 1];
 int depth = 0;
 int unwindLevel = MAX_DEPTH + 1;
 
