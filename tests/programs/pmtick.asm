@@ -8,6 +8,7 @@
 ; a bad selector in that code above 1 MB instead: a fault the host ends it for.
         cpu 386
         org 100h
+%include "checksum_rounds.inc"
 
 TICKS_WANTED equ 5
 QUIET_TICKS  equ 3               ; BIOS ticks spun through with interrupts off
@@ -377,37 +378,7 @@ tick1c:
 ; The checksum loop, run from the block above 1 MB: every register in use, the carry live
 ; across a block's end, memory through DS, FS and the stack. EAX is the checksum.
 chunk:
-        mov eax, 12345678h
-        mov ebx, 9E3779B9h
-        mov ecx, 3000
-        xor edx, edx
-        mov esi, 0DEADBEEFh
-        mov edi, 01234567h
-        mov ebp, 0F00DF00Dh
-.round:
-        add eax, ebx
-        jc .carried                 ; ends the block with the carry still to be used
-.carried:
-        adc edx, esi
-        rol eax, 5
-        xor esi, eax
-        lea edi, [edi + edx * 4 + 11]
-        sub ebp, edi
-        sbb ebx, [fs:magic]
-        ror ebp, 3
-        mov [scratch], ebp
-        add esi, [scratch]
-        push eax
-        push ebx
-        pop eax
-        pop ebx
-        dec ecx
-        jnz .round
-        add eax, ebx
-        add eax, edx
-        xor eax, esi
-        add eax, edi
-        xor eax, ebp
+        CHECKSUM_ROUNDS
         retf
 int31_high:
         int 31h

@@ -7,6 +7,7 @@
 ; (INT 30h, a gate ring 3 may use) and prints what it saw.
         cpu 386
         org 100h
+%include "checksum_rounds.inc"
 
 SEL_CODE0   equ 08h              ; 16-bit, this program: the switches back to real mode
 SEL_DATA0   equ 10h
@@ -285,37 +286,7 @@ chunk:
         push esi
         push edi
         push ebp
-        mov eax, 12345678h
-        mov ebx, 9E3779B9h
-        mov ecx, 3000
-        xor edx, edx
-        mov esi, 0DEADBEEFh
-        mov edi, 01234567h
-        mov ebp, 0F00DF00Dh
-.round:
-        add eax, ebx
-        jc .carried                 ; ends the block with the carry still to be used
-.carried:
-        adc edx, esi
-        rol eax, 5
-        xor esi, eax
-        lea edi, [edi + edx * 4 + 11]
-        sub ebp, edi
-        sbb ebx, [fs:magic]
-        ror ebp, 3
-        mov [scratch], ebp
-        add esi, [scratch]
-        push eax
-        push ebx
-        pop eax
-        pop ebx
-        dec ecx
-        jnz .round
-        add eax, ebx
-        add eax, edx
-        xor eax, esi
-        add eax, edi
-        xor eax, ebp
+        CHECKSUM_ROUNDS
         pop ebp
         pop edi
         pop esi
