@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_tools.h"
 #include "kernel/machine.h"
 #include "kernel/memory/arena.h"
 #include "kernel/process/exec.h"
@@ -23,21 +24,6 @@ using namespace kernel;
 namespace fs = std::filesystem;
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-uint16_t execWithTail(uint16_t scratch, const char* program, const char* arguments) {
-    uint8_t* tail = hostAddress(scratch, 0);
-    size_t length = std::strlen(arguments);
-    tail[0] = uint8_t(length);
-    std::memcpy(tail + 1, arguments, length);
-    tail[1 + length] = '\r';
-    ExecParameters parameters;
-    parameters.commandTail = {scratch, 0};
-    return execProgram(program, parameters);
-}
 
 // The loop BENCH.COM runs: per outer round 65536 rounds of add, inc, dec, jnz.
 uint32_t nativeLoop(uint32_t outer) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_tools.h"
 #include "kernel/dos_errors.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr int FILES = 10000;
 constexpr int SCANS = 20;
 constexpr int OPENS = 20000;
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 void report(const char* what, double kernelTime, double hostTime, int count, const char* unit) {
     std::printf("%-34s kernel %9.2f us/%s   host %9.2f us/%s   ratio %.2f\n", what,
