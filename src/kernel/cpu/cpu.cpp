@@ -304,6 +304,25 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
     }
 }
 
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+// A real-mode INT offered first from inside the translated code: register-only calls are
+// answered there, without the engine's exception, its way back to the main loop and the
+// register traffic of the hook. Whatever else is due at a service call (starting the
+// threads, a timer interrupt, turning the watch on, an unwind) goes to onInterrupt.
+bool onFastInterrupt(uc_engine*, uint32_t number, uc_x86_int_regs* engineRegisters, void*) {
+    OutsideEngine outside;
+    if (machineThreadsPending || unwinding() || timerInterruptWaiting() ||
+        (!watchHook && timerVectorsHooked()))
+        return false;
+    uc_x86_int_regs& e = *engineRegisters;
+    Registers r{e.ax, e.bx, e.cx, e.dx, e.si, e.di, e.bp, e.sp,
+                e.ds, e.es, e.ss, e.cs, e.ip, e.flags};
+    if (!serviceRegisterOnlyInterrupt(uint8_t(number), r)) return false;
+    e = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.ds, r.es, r.ss, r.cs, r.ip, r.flags};
+    return true;
+}
+#endif
+
 // Handled here rather than as the engine's error, which would end every nested run at once.
 bool onInvalidInstruction(uc_engine* uc, void*) {
     OutsideEngine outside;
@@ -650,6 +669,7 @@ bool initialiseCpu() {
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
 #ifdef KELVASH_ENGINE_FROM_SOURCE
     uc_x86_set_irq_acknowledge(engine, acknowledgeInterrupt, nullptr);
+    uc_x86_set_fast_interrupt(engine, onFastInterrupt, nullptr);
 #endif
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_MEM_FETCH_PROT, (void*)onWildCode, nullptr, 1, 0);

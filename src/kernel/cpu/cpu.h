@@ -122,5 +122,9 @@ namespace kernel {
 // running code in real mode. `registers` holds CS:IP (after the instruction); the layer reads
 // the others it needs.
 void serviceCpuInterrupt(uint8_t number, Registers& registers);
+// The same INT served in the middle of the CPU's translated code, `registers` all of the
+// running code's: true when it was a register-only call of a kernel handler (answered in
+// `registers`, which go back to the CPU), false to have it served as above.
+bool serviceRegisterOnlyInterrupt(uint8_t number, Registers& registers);
 
 }  // namespace kernel

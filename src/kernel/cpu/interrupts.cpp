@@ -8,6 +8,7 @@
 #include "kernel/console/console.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/cpu/timer.h"
+#include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
 #include "kernel/services/native_services.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 NativeHandler handlers[ROM_STUB_COUNT] = {};
 RegisterNeeds handlerNeeds[ROM_STUB_COUNT] = {};
+RegisterOnlyCall handlerRegisterOnly[ROM_STUB_COUNT] = {};
 uint16_t handlerCount = 0;
 
 // The stack native code's interrupts use while no program runs; each nested raise takes the
@@ -124,6 +126,7 @@ struct DefaultVector {
     uint8_t number;
     NativeHandler handler;
     RegisterNeeds needs = nullptr;
+    RegisterOnlyCall registerOnly = nullptr;
 };
 // Vectors the kernel serves at boot; every other vector points at a stub that only returns.
 // A vector some other part set before (INT 24h by the critical-error layer) is kept.
@@ -134,9 +137,9 @@ constexpr DefaultVector DEFAULT_VECTORS[] = {
     {0x12, int12, biosNeeds},
     {0x15, int15, callNeeds},
     {0x16, int16, biosNeeds},
-    {0x1A, int1a, biosNeeds},
+    {0x1A, int1a, biosNeeds, int1aRegisterOnly},
     {0x20, int20},
-    {0x21, int21, int21Needs},
+    {0x21, int21, int21Needs, int21RegisterOnly},
     {0x22, int22},
     {0x23, defaultBreak},
     {0x24, defaultCriticalError},
@@ -149,29 +152,42 @@ constexpr DefaultVector DEFAULT_VECTORS[] = {
 
 }  // namespace
 
-FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs) {
+FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs,
+                               RegisterOnlyCall registerOnly) {
     // Slots outlive a new boot (which clears the memory), so the stub is written every time.
     for (uint16_t i = 0; i < handlerCount; ++i)
         if (handlers[i] == handler) {
             uint16_t offset = uint16_t(ROM_STUB_OFFSET + i * ROM_STUB_SIZE);
             writeStub(offset, uint8_t(i));
+            if (registerOnly) handlerRegisterOnly[i] = registerOnly;
             return {ROM_SEGMENT, offset};
         }
     if (handlerCount >= ROM_STUB_COUNT || !handler) return {0, 0};
     uint16_t slot = handlerCount++;
     handlers[slot] = handler;
     handlerNeeds[slot] = needs;
+    handlerRegisterOnly[slot] = registerOnly;
     uint16_t offset = uint16_t(ROM_STUB_OFFSET + slot * ROM_STUB_SIZE);
     writeStub(offset, uint8_t(slot));
     invalidateCode(linearAddress(ROM_SEGMENT, offset), linearAddress(ROM_SEGMENT, offset) + 4);
     return {ROM_SEGMENT, offset};
 }
 
-NativeHandler nativeHandlerAt(FarPointer target) {
-    if (target.segment != ROM_SEGMENT || target.offset < ROM_STUB_OFFSET) return nullptr;
+namespace {
+
+// The slot of the native stub at `target`, or -1 when it is none.
+int nativeSlotAt(FarPointer target) {
+    if (target.segment != ROM_SEGMENT || target.offset < ROM_STUB_OFFSET) return -1;
     uint16_t relative = uint16_t(target.offset - ROM_STUB_OFFSET);
-    if (relative % ROM_STUB_SIZE || relative / ROM_STUB_SIZE >= handlerCount) return nullptr;
-    return handlers[relative / ROM_STUB_SIZE];
+    if (relative % ROM_STUB_SIZE || relative / ROM_STUB_SIZE >= handlerCount) return -1;
+    return relative / ROM_STUB_SIZE;
+}
+
+}  // namespace
+
+NativeHandler nativeHandlerAt(FarPointer target) {
+    int slot = nativeSlotAt(target);
+    return slot < 0 ? nullptr : handlers[slot];
 }
 
 FarPointer installNativeFarEntry(NativeHandler handler) {
@@ -269,6 +285,16 @@ void serviceCpuInterrupt(uint8_t number, Registers& r) {
     writeChangedCpuRegisters(r, before);
 }
 
+bool serviceRegisterOnlyInterrupt(uint8_t number, Registers& r) {
+    // An INT inside the ROM is a marker (a stub, a far entry, the sentinel): the full path's.
+    uint32_t instruction = linearAddress(r.cs, uint16_t(r.ip - 2));
+    if (instruction >= linearAddress(ROM_SEGMENT, 0) && instruction < ONE_MEGABYTE) return false;
+    int slot = nativeSlotAt(getVector(number));
+    if (slot < 0 || !handlerRegisterOnly[slot] || !handlerRegisterOnly[slot](r.ax)) return false;
+    handlers[slot](r);
+    return true;
+}
+
 void enterInterruptHandler(Registers& r, FarPointer handler) {
     push(r, r.flags);
     push(r, r.cs);
@@ -332,7 +358,8 @@ bool initialiseInterrupts() {
     for (const DefaultVector& entry : DEFAULT_VECTORS) {
         FarPointer current = getVector(entry.number);
         if (current == ignore)
-            setVector(entry.number, installNativeHandler(entry.handler, entry.needs));
+            setVector(entry.number,
+                      installNativeHandler(entry.handler, entry.needs, entry.registerOnly));
     }
     installBiosRom();
     resetPit();

@@ -13,6 +13,11 @@ using NativeHandler = void (*)(Registers& registers);
 // The registers a native handler reads, changes only in part, or answers in, for a call with
 // this AX; the others are not read from the CPU, and only those it changed are written back.
 using RegisterNeeds = RegisterSet (*)(uint16_t ax);
+// Whether the call with this AX only reads and answers registers (general ones, DS, ES, the
+// arithmetic flags) and at most a byte of BIOS data: it runs no code in the CPU, stops
+// nothing, writes no memory that may hold code and changes no mode. Such calls are served in
+// the middle of the CPU's translated code (serviceRegisterOnlyInterrupt).
+using RegisterOnlyCall = bool (*)(uint16_t ax);
 
 // ROM layout (segment ROM_SEGMENT): the native stubs from offset 0 (4 bytes each: INT marker,
 // IRET, NOP), the sentinel an interrupt raised from native code returns to, 16 constant data
@@ -30,8 +35,9 @@ constexpr uint16_t ROM_STACK_TOP = 0x8000;
 
 // A ROM stub that runs `handler` natively when reached (by the CPU or by raiseInterrupt).
 // The same handler installed twice gets the same stub. A null pointer when the stubs are used up.
-// Without `needs` a call reads every register.
-FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs = nullptr);
+// Without `needs` a call reads every register; without `registerOnly` none is register-only.
+FarPointer installNativeHandler(NativeHandler handler, RegisterNeeds needs = nullptr,
+                               RegisterOnlyCall registerOnly = nullptr);
 // The native handler behind `target`, or nullptr when it is not a native stub.
 NativeHandler nativeHandlerAt(FarPointer target);
 
@@ -78,6 +84,7 @@ bool raiseBreakInterrupt();
 // answer carry set with error 1.
 void int21(Registers& registers);
 RegisterSet int21Needs(uint16_t ax);
+bool int21RegisterOnly(uint16_t ax);
 
 // INT 2Fh, the multiplex interrupt's own answers (nothing is installed: AL stays 0).
 void int2f(Registers& registers);

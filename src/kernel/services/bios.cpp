@@ -15,6 +15,11 @@ uint8_t bcd(unsigned value) { return uint8_t((value / 10) << 4 | (value % 10)); 
 
 RegisterSet biosNeeds(uint16_t) { return REG_AX | REG_BX | REG_CX | REG_DX | REG_FLAGS; }
 
+// 00h also clears the midnight flag in the BIOS data, a page that never holds code.
+bool int1aRegisterOnly(uint16_t ax) {
+    return high(ax) == 0x00 || high(ax) == 0x02 || high(ax) == 0x04;
+}
+
 void int11(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_EQUIPMENT); }
 
 void int12(Registers& r) { r.ax = readWord(BIOS_DATA_SEGMENT, BIOS_MEMORY_SIZE); }

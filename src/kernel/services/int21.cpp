@@ -263,6 +263,15 @@ RegisterSet int21Needs(uint16_t ax) {
     }
 }
 
+bool int21RegisterOnly(uint16_t ax) {
+    switch (high(ax)) {
+    case 0x19: case 0x2A: case 0x2C: case 0x2F: case 0x30: case 0x35: case 0x51: case 0x62:
+        return !breakCheckingOn();   // with BREAK ON a Ctrl-C found raises INT 23h
+    default:
+        return false;
+    }
+}
+
 void int21(Registers& r) {
     uint8_t function = high(r.ax);
     // With BREAK ON every call looks for Ctrl-C; the console calls check for themselves.

@@ -20,6 +20,8 @@ void int16(Registers& registers);
 void int1a(Registers& registers);
 // What the BIOS services above read: AX to DX and the flags.
 RegisterSet biosNeeds(uint16_t ax);
+// The INT 1Ah calls that only read the clock.
+bool int1aRegisterOnly(uint16_t ax);
 
 // The ROM's contents (bios_rom.cpp): date, model, the timer interrupt's handler on INT 08h.
 void installBiosRom();
