@@ -307,12 +307,15 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
 #ifdef KELVASH_ENGINE_FROM_SOURCE
 // A real-mode INT offered first from inside the translated code: register-only calls are
 // answered there, without the engine's exception, its way back to the main loop and the
-// register traffic of the hook. Whatever else is due at a service call (starting the
-// threads, a timer interrupt, turning the watch on, an unwind) goes to onInterrupt.
+// register traffic of the hook. Whatever else is due at a service call (a waiting timer
+// interrupt, which the hook takes after the service; the timer watch for a program that has
+// hooked the timer; an unwind) sends the call to onInterrupt.
+bool registerOnlyInterrupts = true;
 bool onFastInterrupt(uc_engine*, uint32_t number, uc_x86_int_regs* engineRegisters, void*) {
     OutsideEngine outside;
-    if (machineThreadsPending || unwinding() || timerInterruptWaiting() ||
-        (!watchHook && timerVectorsHooked()))
+    if (!registerOnlyInterrupts) return false;
+    startMachineThreadsWhenDue();
+    if (unwinding() || timerInterruptWaiting() || (!watchHook && timerVectorsHooked()))
         return false;
     uc_x86_int_regs& e = *engineRegisters;
     Registers r{e.ax, e.bx, e.cx, e.dx, e.si, e.di, e.bp, e.sp,
@@ -854,6 +857,13 @@ RunEnd runCpu(Registers& registers) {
 }
 
 void stopCpu() { endLevel(RunEnd::Stopped); }
+void setRegisterOnlyInterrupts(bool on) {
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    registerOnlyInterrupts = on;
+#else
+    (void)on;
+#endif
+}
 void requestCpuAttention() {
     if (!engine || emulatingNow.load() == 0) return;
     attentionRequested = true;

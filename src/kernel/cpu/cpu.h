@@ -35,6 +35,10 @@ void writeChangedCpuRegisters(const Registers& now, const Registers& before);
 RunEnd runCpu(Registers& registers);
 // Ends the innermost run after the current instruction or service.
 void stopCpu();
+// Whether register-only calls (serviceRegisterOnlyInterrupt) are answered inside the
+// translated code, as they are unless turned off; off, every INT goes through the engine's
+// interrupt hook. The answers are the same either way.
+void setRegisterOnlyInterrupts(bool on);
 // From any thread: stops the code running now for a moment, so that the screen is looked at
 // (console's screenTick) before it goes on. Nothing happens while no code runs.
 void requestCpuAttention();

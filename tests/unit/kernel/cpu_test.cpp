@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/clock/clock.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/cpu/interrupts.h"
 #include "kernel/dos_errors.h"
@@ -109,6 +110,83 @@ TEST_F(CpuTest, CodeRewrittenAfterItRanRunsAsWrittenOnceItsRangeIsDropped) {
     Registers s;
     raiseInterrupt(0x63, s);
     EXPECT_EQ(s.ax, 0x2222);
+}
+
+// Register-only calls are answered inside the engine's translated code; through the
+// interrupt hook they must give the same registers and flags, and a vector that a program
+// hooks later must reach its handler even from code that has run before.
+struct RegisterOnlyCall {
+    uint8_t number;
+    uint16_t ax;
+    bool ticks;   // CX:DX count timer ticks, which go on while the clock is frozen
+};
+constexpr RegisterOnlyCall REGISTER_ONLY_CALLS[] = {
+    {0x21, 0x1900}, {0x21, 0x2A00}, {0x21, 0x2C00}, {0x21, 0x2F00}, {0x21, 0x3000},
+    {0x21, 0x3521}, {0x21, 0x3508}, {0x21, 0x5100}, {0x21, 0x6200}, {0x1A, 0x0000, true},
+    {0x1A, 0x0200}, {0x1A, 0x0400},
+};
+
+// INT n at code:0, reached by a raised interrupt; RETF 2 leaves the answer's flags.
+Registers callThroughCpu(CpuTest& test, uint8_t number, uint16_t ax) {
+    test.handler(0x60, {0xCD, number, 0xCA, 0x02, 0x00});
+    Registers r;
+    r.ax = ax;
+    r.bx = 0x1111;
+    r.cx = 0x2222;
+    r.dx = 0x3333;
+    r.si = 0x4444;
+    r.di = 0x5555;
+    r.bp = 0x6666;
+    r.ds = 0x0777;
+    r.es = 0x0888;
+    r.flags = 0x08D7;   // OF SF ZF AF PF CF
+    raiseInterrupt(0x60, r);
+    return r;
+}
+
+TEST_F(CpuTest, RegisterOnlyCallsAnswerTheSameInsideTranslatedCodeAsThroughTheHook) {
+    initialiseClock(true, 645453296, true);   // 1990-06-15 12:34:56, frozen
+    for (const RegisterOnlyCall& call : REGISTER_ONLY_CALLS) {
+        SCOPED_TRACE(testing::Message() << std::hex << "INT " << int(call.number)
+                                        << " AX " << call.ax);
+        setRegisterOnlyInterrupts(false);
+        Registers hooked = callThroughCpu(*this, call.number, call.ax);
+        setRegisterOnlyInterrupts(true);
+        Registers inside = callThroughCpu(*this, call.number, call.ax);
+        EXPECT_EQ(inside.ax, hooked.ax);
+        EXPECT_EQ(inside.bx, hooked.bx);
+        if (call.ticks) {
+            uint32_t before = uint32_t(hooked.cx) << 16 | hooked.dx;
+            uint32_t after = uint32_t(inside.cx) << 16 | inside.dx;
+            EXPECT_LE(after - before, 1u);
+        } else {
+            EXPECT_EQ(inside.cx, hooked.cx);
+            EXPECT_EQ(inside.dx, hooked.dx);
+        }
+        EXPECT_EQ(inside.si, hooked.si);
+        EXPECT_EQ(inside.di, hooked.di);
+        EXPECT_EQ(inside.bp, hooked.bp);
+        EXPECT_EQ(inside.ds, hooked.ds);
+        EXPECT_EQ(inside.es, hooked.es);
+        EXPECT_EQ(inside.flags, hooked.flags);
+    }
+    // The answers are the services' own, not the registers left as they were.
+    Registers time = callThroughCpu(*this, 0x21, 0x2C00);
+    EXPECT_EQ(time.cx, 0x0C22);
+    EXPECT_EQ(time.dx >> 8, 56);
+    Registers vector = callThroughCpu(*this, 0x21, 0x3521);
+    EXPECT_TRUE((FarPointer{vector.es, vector.bx} == getVector(0x21)));
+}
+
+TEST_F(CpuTest, AVectorHookedAfterTheKernelAnsweredReachesTheProgramsHandler) {
+    initialiseClock(true, 645453296, true);
+    EXPECT_EQ(callThroughCpu(*this, 0x21, 0x2C00).cx, 0x0C22);
+    // mov cx,0ABCDh; iret -- at code:80h, while the INT at code:0 stays translated
+    handler(0x21, {0xB9, 0xCD, 0xAB, 0xCF}, 0x80);
+    Registers r;
+    r.ax = 0x2C00;
+    raiseInterrupt(0x60, r);
+    EXPECT_EQ(r.cx, 0xABCD);
 }
 
 // Runs a built test program with stdout and stderr caught; DOS's result of the EXEC.
