@@ -141,6 +141,11 @@ uint8_t daysInMonth(uint16_t year, uint8_t month) {
 
 DosDateTime currentDateTime() {
     int64_t now = dosNow();
+    // The coarse clock moves on every few milliseconds: a program that polls the time asks
+    // many times in the same microsecond, and gets the answer worked out for it before.
+    thread_local int64_t answeredAt = INT64_MIN;
+    thread_local DosDateTime answer;
+    if (now == answeredAt) return answer;
     int64_t days = floorDivide(now, MICROSECONDS_PER_DAY);
     int64_t timeOfDay = now - days * MICROSECONDS_PER_DAY;
     // The date is worked out again only when the day changes.
@@ -161,6 +166,8 @@ DosDateTime currentDateTime() {
     result.minute = uint8_t(timeOfDay / 60000000 % 60);
     result.second = uint8_t(timeOfDay / 1000000 % 60);
     result.hundredths = uint8_t(timeOfDay / 10000 % 100);
+    answeredAt = now;
+    answer = result;
     return result;
 }
 

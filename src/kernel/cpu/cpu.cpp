@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <unistd.h>
 
@@ -311,18 +312,20 @@ void onInterrupt(uc_engine* uc, uint32_t number, void*) {
 // interrupt, which the hook takes after the service; the timer watch for a program that has
 // hooked the timer; an unwind) sends the call to onInterrupt.
 bool registerOnlyInterrupts = true;
-bool onFastInterrupt(uc_engine*, uint32_t number, uc_x86_int_regs* engineRegisters, void*) {
+// The engine puts the registers here and takes the answer from here: the service works on
+// them in place (copying them costs more than some services).
+Registers interruptRegisters;
+static_assert(sizeof(Registers) == sizeof(uc_x86_int_regs) &&
+              offsetof(Registers, ds) == offsetof(uc_x86_int_regs, ds) &&
+              offsetof(Registers, flags) == offsetof(uc_x86_int_regs, flags));
+
+bool onFastInterrupt(uc_engine*, uint32_t number, void*) {
     OutsideEngine outside;
     if (!registerOnlyInterrupts) return false;
     startMachineThreadsWhenDue();
     if (unwinding() || timerInterruptWaiting() || (!watchHook && timerVectorsHooked()))
         return false;
-    uc_x86_int_regs& e = *engineRegisters;
-    Registers r{e.ax, e.bx, e.cx, e.dx, e.si, e.di, e.bp, e.sp,
-                e.ds, e.es, e.ss, e.cs, e.ip, e.flags};
-    if (!serviceRegisterOnlyInterrupt(uint8_t(number), r)) return false;
-    e = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.ds, r.es, r.ss, r.cs, r.ip, r.flags};
-    return true;
+    return serviceRegisterOnlyInterrupt(uint8_t(number), interruptRegisters);
 }
 #endif
 
@@ -672,7 +675,8 @@ bool initialiseCpu() {
     uc_hook_add(engine, &hook, UC_HOOK_INTR, (void*)onInterrupt, nullptr, 1, 0);
 #ifdef KELVASH_ENGINE_FROM_SOURCE
     uc_x86_set_irq_acknowledge(engine, acknowledgeInterrupt, nullptr);
-    uc_x86_set_fast_interrupt(engine, onFastInterrupt, nullptr);
+    uc_x86_set_fast_interrupt(engine, onFastInterrupt,
+                              reinterpret_cast<uc_x86_int_regs*>(&interruptRegisters), nullptr);
 #endif
     uc_hook_add(engine, &hook, UC_HOOK_INSN_INVALID, (void*)onInvalidInstruction, nullptr, 1, 0);
     uc_hook_add(engine, &hook, UC_HOOK_MEM_FETCH_PROT, (void*)onWildCode, nullptr, 1, 0);
