@@ -6,6 +6,7 @@
 // it through the IDT itself, at the request the timer's thread raises.
 #include "kernel/cpu/cpu.h"
 
+#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "kernel/cpu/protected_mode.h"
 #include "kernel/cpu/timer.h"
 #include "kernel/machine.h"
+#include "kernel/memory/address_space.h"
 #include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
 
@@ -625,10 +627,23 @@ uc_err emulate(uint64_t at) {
     return error;
 }
 
+// The engine does not check its own allocations (it ends the process, or crashes, when one
+// fails): under a limit on the address space, room for them is made sure of first.
+bool engineRoomAvailable() {
+    constexpr size_t ENGINE_ROOM = CODE_BUFFER_SIZE + (4u << 20);
+    if (!addressSpaceLimited()) return true;
+    void* room = mmap(nullptr, ENGINE_ROOM, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, ENGINE_ROOM);
+    return true;
+}
+
 }  // namespace
 
 bool initialiseCpu() {
     if (engine) return true;
+    if (!engineRoomAvailable()) return false;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
 #ifdef uc_ctl_set_tcg_buffer_size
     // A fixed buffer for translated code, flushed when full: code that rewrites itself for
