@@ -8,12 +8,13 @@
 
 #include <sys/mman.h>
 #include <unicorn/unicorn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <vector>
 
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
@@ -605,8 +606,11 @@ void guardEngine() {
 
 // A faulted engine's state is past trusting, even to close it: it is left as it is (its
 // memory is the kernel's and stays) and the next run opens a fresh one. The saved reset
-// state is only our copy.
+// state is only our copy. The engines put aside stay listed: kept on purpose, not lost.
+std::vector<uc_engine*> failedEngines;
+
 void putFailedEngineAside() {
+    failedEngines.push_back(engine);
     lineEngine = nullptr;
     engine = nullptr;
     engineFailed = false;
