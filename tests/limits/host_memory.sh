@@ -51,6 +51,12 @@ check 65536 0 "Extended (XMS)     16320K" "only 16 MB can be had" --memory=64 /C
 # Room for the shell but not for the CPU engine's code buffer.
 check 20000 0 "" "The CPU engine cannot be started" /C HELLOEXE.EXE
 check 20000 0 "ok" "" /C ECHO ok
+# Long enough for the machine's clock and timer threads to start beside SORT's program.
+seq 1 400000 | sed 's/$/\r/' > NUMBERS.TXT
+check 40000 0 "" "" /C "TYPE NUMBERS.TXT | SORT > SORTED.TXT"
+sorted=$(ls | grep -i '^sorted.txt$')
+[ -n "$sorted" ] && [ "$(head -c 16 "$sorted" | od -An -c | tr -d ' \n')" = '1\r\n10\r\n100\r\n1000' ] &&
+    [ "$(wc -l < "$sorted")" -eq 400000 ] || fail "SORT under ulimit -v 40000: output '$sorted' wrong"
 # A failure the reserve meets: the line finishes and the shell says so once.
 KELVASH_FAIL_HOST_ALLOCATION=20 check unlimited 0 "ok" "Out of memory error." /C ECHO ok
 # Every allocation from one on failing: the end, with the message and its exit code.
