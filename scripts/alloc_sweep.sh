@@ -3,8 +3,10 @@
 # ... until a run completes without reaching its Nth allocation, and reports every run that
 # crashed (a signal), hung, printed a sanitizer report, damaged the near heap or ended with
 # more of it in use than the same line without a failure (a leaked block).
-#   scripts/alloc_sweep.sh [--kelvash PATH] [--max N] --lines FILE      one command line a line
-#   scripts/alloc_sweep.sh [--kelvash PATH] [--max N] --cases FILE...   transcript cases: each
+# With --host the failures are the host's (KELVASH_FAIL_HOST_ALLOCATION: every operator new,
+# counted apart), where the shell must finish the line, say "Out of memory error." and go on.
+#   scripts/alloc_sweep.sh [--kelvash PATH] [--max N] [--host] --lines FILE      one command line a line
+#   scripts/alloc_sweep.sh [--kelvash PATH] [--max N] [--host] --cases FILE...   transcript cases: each
 #       case's host options, command line, files and typed input (its expected output is not
 #       compared: with a failure injected it differs)
 # PATH defaults to build-sanitize/kelvash, else build/kelvash. Exit status 1 when a run failed.
@@ -14,18 +16,21 @@ kelvash=$top/build-sanitize/kelvash
 [ -x "$kelvash" ] || kelvash=$top/build/kelvash
 max=2000
 mode=
+variable=KELVASH_FAIL_ALLOCATION
+hit_text=allocation
 sources=()
 while [ $# -gt 0 ]; do
   case $1 in
     --kelvash) kelvash=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --max) max=$2; shift 2 ;;
+    --host) variable=KELVASH_FAIL_HOST_ALLOCATION; hit_text="host allocation"; shift ;;
     --lines) mode=lines; shift ;;
     --cases) mode=cases; shift ;;
     *) sources+=("$1"); shift ;;
   esac
 done
 if [ -z "$mode" ] || [ ${#sources[@]} -eq 0 ]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,14p' "$0" >&2
   exit 2
 fi
 programs=$(dirname "$kelvash")/programs
@@ -67,7 +72,8 @@ prepare() {
 run_once() {
   local n=$1
   prepare
-  (cd "$work/root/c" && KELVASH_FAIL_ALLOCATION=$n timeout -s KILL 20 "$kelvash" "${case_args[@]}" \
+  # KELVASH_FAIL_ALLOCATION=0 alone makes the near heap's check at exit (the leak test).
+  (cd "$work/root/c" && env KELVASH_FAIL_ALLOCATION=0 "$variable=$n" timeout -s KILL 20 "$kelvash" "${case_args[@]}" \
     <"$work/stdin" >/dev/null 2>"$work/err")
   run_status=$?
   run_err=$(tr -d '\0' <"$work/err")
@@ -96,7 +102,7 @@ sweep_case() {
     run_once $n
     total_runs=$((total_runs + 1))
     local hit=no
-    grep -aq "allocation $n failed (injected)" <<<"$run_err" && hit=yes
+    grep -aq "kelvash: $hit_text $n failed (injected)" <<<"$run_err" && hit=yes
     # The shell's own exit codes reach 255 (130 after Ctrl-C, an ERRORLEVEL with
     # --exit-errorlevel): only the signals of a crash count.
     if [ $run_status -eq 137 ]; then
@@ -107,6 +113,9 @@ sweep_case() {
       report $n "sanitizer report"
     elif grep -aqE 'near heap DAMAGED|Heap corrupted' <<<"$run_err" || [ $run_status -eq 124 ]; then
       report $n "near heap damaged (exit $run_status)"
+    elif [ $run_status -eq 125 ]; then
+      # One failure is always met by the reserve.
+      report $n "ended for lack of host memory"
     else
       local used
       used=$(heap_in_use "$run_err")

@@ -12,3 +12,9 @@ void injectAllocationFailure(unsigned long n);
 unsigned long allocationsCounted();
 // Whether the variable is set (0 counts only), for checks that only the tests want made.
 bool allocationFailureTesting();
+
+// The same for host allocations (every operator new), counted apart: with
+// KELVASH_FAIL_HOST_ALLOCATION=N the Nth fails once, with N+ it and every one after it
+// ("kelvash: host allocation N failed (injected)" on standard error, for the first).
+bool hostAllocationFailureInjected();
+void injectHostAllocationFailure(unsigned long n, bool onward);

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/host_memory.h"
 #include "host/host_options.h"
 #include "kernel/console/terminal.h"
 #include "kernel/cpu/cpu.h"
 #include "kernel/machine.h"
+#include "kernel/memory/address_space.h"
+#include "kernel/memory/extended_memory.h"
 #include "messages/resources.h"
 #include "programs/filters.h"
 #include "programs/program_texts.h"
@@ -39,13 +42,18 @@ constexpr const char* USAGE =
     "exit codes: the shell's (0), or with --exit-errorlevel the last ERRORLEVEL, except:\n"
     "  2 a bad host option or a command line the shell refused\n"
     "  124 the DOS memory chain or the shell's heap was damaged\n"
+    "  125 host memory ran out\n"
     "  127 a program or batch file that was not found\n"
     "  130 a batch file or program ended by Ctrl-C or Ctrl-Break\n";
 
 // Before any other start-up work (static constructors included): a SIGINT while the program
 // starts and the machine boots is counted and acted on once the shell looks, rather than lost
-// (a job started in the background inherits SIGINT ignored).
-[[gnu::constructor(101)]] void catchSignalsFirst() { kernel::installConsoleSignalHandlers(); }
+// (a job started in the background inherits SIGINT ignored). The host memory reserve is there
+// as early, for the allocations of the start-up.
+[[gnu::constructor(101)]] void catchSignalsFirst() {
+    reserveHostMemory();
+    kernel::installConsoleSignalHandlers();
+}
 
 }  // namespace
 
@@ -67,6 +75,14 @@ int runHost(int argc, char** argv) {
     if (options.showVersion) {
         std::printf("kelvash %s (CPU engine %s)\n", KELVASH_VERSION, kernel::cpuEngineVersion());
         return 0;
+    }
+    uint32_t room = kernel::extendedMegabytesMapped();
+    if (options.config.extendedMegabytes > room) {
+        // The default is cut quietly; a size the user asked for is not.
+        if (options.config.extendedMegabytes != kernel::DEFAULT_EXTENDED_MEGABYTES)
+            std::fprintf(stderr, "kelvash: --memory: only %u MB can be had under this process's "
+                                 "address-space limit\n", unsigned(room));
+        options.config.extendedMegabytes = room;
     }
     options.config.installSystemPrograms = kernel::initialiseFilters;
     kernel::setProgramTextSource(readProgramText);

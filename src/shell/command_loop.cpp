@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/host_memory.h"
 #include "batch/batch.h"
 #include "batch/for_loop.h"
 #include "dos/device_handles.h"
@@ -34,6 +35,12 @@ bool keyboardExhausted() {
 }
 
 void writeNewline() { streamPutChar('\n', standardOutput); }
+
+// A host allocation of the line just run had to use the reserve: the line could finish, but
+// the next may not; the user hears of it once.
+void reportHostMemoryShortage() {
+    if (hostMemoryRanShort()) errorOutOfMemory();
+}
 
 }  // namespace
 
@@ -94,6 +101,7 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
         if (!turnDone && recogniseFor(line)) turnDone = true;
         if (turnDone) {
             heapFree(buffer);
+            reportHostMemoryShortage();
             if (shell.mayExit && shell.exitRequested) return 0;
             continue;
         }
@@ -118,6 +126,7 @@ uint16_t commandLoop(uint16_t stopWhenNoBatchLine, char* firstLine) {
                 if (echoThisLine || shell.echoOn) writeNewline();
             }
         }
+        reportHostMemoryShortage();
         if (shell.mayExit && shell.exitRequested) return 0;
     }
 }

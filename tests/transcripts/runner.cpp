@@ -264,13 +264,20 @@ RunResult run(const std::string& kelvash, const Case& c, const std::string& root
         ssize_t n = write(inPipe[1], c.input.data(), c.input.size());
         if (n > 0) written = size_t(n);
     }
+    // The end too: the write side closed before the fork, not after it (the shell could
+    // otherwise read its last line and look for more before this process closes its copy).
+    int inFd = inPipe[1];
+    if (written == c.input.size()) {
+        close(inFd);
+        inFd = -1;
+    }
     pid_t child = fork();
     if (child == 0) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
+        for (int fd : {inPipe[0], inFd, outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            if (fd >= 0) close(fd);
         setpgid(0, 0);
         if (c.fileSizeLimit >= 0) {
             // Writes past the limit fail with EFBIG, as writes to a full disk do.
@@ -290,14 +297,9 @@ RunResult run(const std::string& kelvash, const Case& c, const std::string& root
     close(outPipe[1]);
     close(errPipe[1]);
     signal(SIGPIPE, SIG_IGN);
-    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+    if (inFd >= 0) fcntl(inFd, F_SETFL, O_NONBLOCK);
 
     RunResult result;
-    int inFd = inPipe[1];
-    if (written == c.input.size()) {
-        close(inFd);
-        inFd = -1;
-    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.timeoutSeconds);
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/background_thread.h"
 #include "kernel/memory/address_space.h"
 #include "kernel/memory/bios_data.h"
 
@@ -96,7 +97,7 @@ void moveClockTo(int64_t target) {
 // new thread is still being set up, which can hold the allocator's locks in the copy for good.
 std::atomic<bool> tickerStarted{false};
 
-void runTicker() {
+void* runTicker(void*) {
     tickerStarted = true;
     for (;;) {
         updateBiosTicks();
@@ -104,17 +105,13 @@ void runTicker() {
     }
 }
 
-// The ticker blocks every signal, so that SIGINT and friends still reach the main thread.
-// It is started on demand: a thread costs milliseconds at the start and end of a process,
-// more than a whole run of the shell that starts no program.
+// Started on demand: a thread costs milliseconds at the start and end of a process, more
+// than a whole run of the shell that starts no program. Without one (the host refused it) the
+// BIOS count moves only when read through the services.
 void startTicker() {
     if (tickerRunning.exchange(true)) return;
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
     tickerStarted = false;
-    std::thread(runTicker).detach();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!startBackgroundThread(runTicker, nullptr)) tickerStarted = true;
 }
 
 // Before a fork: the ticker must be past its setting up (waiting for that at its start would

@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "base/background_thread.h"
 #include "kernel/console/video.h"
 #include "kernel/cpu/cpu.h"
 
@@ -49,16 +50,8 @@ void startThread() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     wakeWrite = ends[1];
-    // Signals belong to the main thread.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    pthread_t thread;
     threadStarted = false;
-    bool created =
-        pthread_create(&thread, nullptr, tickLoop, reinterpret_cast<void*>(intptr_t(ends[0]))) == 0;
-    if (created) pthread_detach(thread);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    bool created = startBackgroundThread(tickLoop, reinterpret_cast<void*>(intptr_t(ends[0])));
     // A fork (a secondary shell) must not come while the thread is still being set up: that
     // can leave the allocator's locks held in the copy for good.
     while (created && !threadStarted) sched_yield();

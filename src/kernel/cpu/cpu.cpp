@@ -6,13 +6,15 @@
 // it through the IDT itself, at the request the timer's thread raises.
 #include "kernel/cpu/cpu.h"
 
+#include <sys/mman.h>
 #include <unicorn/unicorn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <vector>
 
 #include "kernel/clock/clock.h"
 #include "kernel/console/console.h"
@@ -23,6 +25,7 @@
 #include "kernel/cpu/protected_mode.h"
 #include "kernel/cpu/timer.h"
 #include "kernel/machine.h"
+#include "kernel/memory/address_space.h"
 #include "kernel/memory/extended_memory.h"
 #include "kernel/process/exec.h"
 
@@ -603,8 +606,11 @@ void guardEngine() {
 
 // A faulted engine's state is past trusting, even to close it: it is left as it is (its
 // memory is the kernel's and stays) and the next run opens a fresh one. The saved reset
-// state is only our copy.
+// state is only our copy. The engines put aside stay listed: kept on purpose, not lost.
+std::vector<uc_engine*> failedEngines;
+
 void putFailedEngineAside() {
+    failedEngines.push_back(engine);
     lineEngine = nullptr;
     engine = nullptr;
     engineFailed = false;
@@ -625,10 +631,23 @@ uc_err emulate(uint64_t at) {
     return error;
 }
 
+// The engine does not check its own allocations (it ends the process, or crashes, when one
+// fails): under a limit on the address space, room for them is made sure of first.
+bool engineRoomAvailable() {
+    constexpr size_t ENGINE_ROOM = CODE_BUFFER_SIZE + (4u << 20);
+    if (!addressSpaceLimited()) return true;
+    void* room = mmap(nullptr, ENGINE_ROOM, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, ENGINE_ROOM);
+    return true;
+}
+
 }  // namespace
 
 bool initialiseCpu() {
     if (engine) return true;
+    if (!engineRoomAvailable()) return false;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) return false;
 #ifdef uc_ctl_set_tcg_buffer_size
     // A fixed buffer for translated code, flushed when full: code that rewrites itself for

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/background_thread.h"
 #include "kernel/cpu/timer.h"
 
 namespace kernel {
@@ -50,7 +51,7 @@ Controller slave = {0, 0, 0x70, false, 0, false, false};
 // new thread is still being set up, which can hold the allocator's locks in the copy for good.
 std::atomic<bool> threadStarted{false};
 
-void runTimer() {
+void* runTimer(void*) {
     threadStarted = true;
     uint64_t generation = ~0ull;
     int64_t raisedInSchedule = 0;
@@ -78,14 +79,11 @@ void runTimer() {
     }
 }
 
+// Without a thread (the host refused it) the timer raises no interrupts.
 void startThread() {
     if (threadRunning.exchange(true)) return;
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
     threadStarted = false;
-    std::thread(runTimer).detach();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!startBackgroundThread(runTimer, nullptr)) threadStarted = true;
 }
 
 // Before a fork: the thread must be past its setting up (waiting for that at its start would

@@ -18,6 +18,11 @@ constexpr uint32_t GUARD_SIZE = 0x10000;
 
 // The whole address space. Page-aligned so the CPU engine can map it directly.
 extern uint8_t* memory;
+// The megabytes of extended memory room behind it: MAX_EXTENDED_MEGABYTES unless a limit on
+// the process's address space left less (at least 1; with none the process ends at start).
+uint32_t extendedMegabytesMapped();
+// Whether the process runs under a limit on its address space (ulimit -v).
+bool addressSpaceLimited();
 
 struct FarPointer {
     uint16_t segment = 0;

@@ -29,7 +29,7 @@ uint8_t controllerOutputPort() { return uint8_t(0x01 | (gateOpen ? 0x02 : 0)); }
 
 void configureExtendedMemory(uint32_t megabytes) {
     if (megabytes < 1) megabytes = 1;
-    if (megabytes > MAX_EXTENDED_MEGABYTES) megabytes = MAX_EXTENDED_MEGABYTES;
+    if (megabytes > extendedMegabytesMapped()) megabytes = extendedMegabytesMapped();
     extendedMegabytes = megabytes;
     mapCpuMemory();
 }
@@ -42,7 +42,7 @@ void initialiseExtendedMemory() {
     // pages is cheaper than clearing them and leaves them unbacked again.
     static bool booted = false;
     if (booted)
-        madvise(memory + HIGH_MEMORY_END, ONE_MEGABYTE * MAX_EXTENDED_MEGABYTES - 0x10000,
+        madvise(memory + HIGH_MEMORY_END, ONE_MEGABYTE * extendedMegabytesMapped() - 0x10000,
                 MADV_DONTNEED);
     booted = true;
     pendingCommand = 0;

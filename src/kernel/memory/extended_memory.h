@@ -14,7 +14,7 @@ constexpr uint32_t DEFAULT_EXTENDED_MEGABYTES = 16;
 constexpr uint32_t MAX_EXTENDED_MEGABYTES = 1024;
 
 // Sets the size of extended memory (the HMA included) for the next boot; `megabytes` from 1 to
-// MAX_EXTENDED_MEGABYTES.
+// MAX_EXTENDED_MEGABYTES, cut to the room there is (extendedMegabytesMapped).
 void configureExtendedMemory(uint32_t megabytes);
 // Kilobytes of extended memory, and the first linear address past it.
 uint32_t extendedKilobytes();
