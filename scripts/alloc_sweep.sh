@@ -95,8 +95,12 @@ sweep_case() {
   fi
   case_count=$((case_count + 1))
   run_once 0
-  local baseline
+  local baseline baseline_status=$run_status baseline_damaged=no
   baseline=$(heap_in_use "$run_err")
+  # A case about damage (a program that breaks the memory chain) reports it without a failure.
+  if grep -aqE 'near heap DAMAGED|Heap corrupted' <<<"$run_err" || [ $run_status -eq 124 ]; then
+    baseline_damaged=yes
+  fi
   local n=1
   while [ $n -le $max ]; do
     run_once $n
@@ -111,15 +115,18 @@ sweep_case() {
       report $n "ended by signal $((run_status - 128))"
     elif grep -aqE 'AddressSanitizer|LeakSanitizer|runtime error:' <<<"$run_err"; then
       report $n "sanitizer report"
-    elif grep -aqE 'near heap DAMAGED|Heap corrupted' <<<"$run_err" || [ $run_status -eq 124 ]; then
+    elif [ $baseline_damaged = no ] &&
+      { grep -aqE 'near heap DAMAGED|Heap corrupted' <<<"$run_err" || [ $run_status -eq 124 ]; }; then
       report $n "near heap damaged (exit $run_status)"
-    elif [ $run_status -eq 125 ]; then
+    elif [ $run_status -eq 125 ] && [ $baseline_status -ne 125 ]; then
       # One failure is always met by the reserve.
       report $n "ended for lack of host memory"
     else
       local used
       used=$(heap_in_use "$run_err")
-      if [ -n "$baseline" ] && [ -n "$used" ] && [ "$used" -gt "$baseline" ]; then
+      # (After damage the shell ends where it stands: what it holds then is no leak.)
+      if [ $baseline_damaged = no ] && [ -n "$baseline" ] && [ -n "$used" ] &&
+        [ "$used" -gt "$baseline" ]; then
         report $n "$used bytes of the near heap in use at exit, $baseline without the failure"
       fi
     fi
