@@ -58,9 +58,9 @@ constexpr const char* USAGE =
 }  // namespace
 
 int runHost(int argc, char** argv) {
-    // The CPU engine asks for huge pages for its code buffer, and its first translation would
-    // then clear 2 MB at once: more than a short program's whole run costs. Small pages come
-    // as the code grows.
+    // The system's CPU engine asks for huge pages for its code buffer (ours no longer does),
+    // and its first translation would then clear 2 MB at once: more than a short program's
+    // whole run costs. Small pages come as the code grows.
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     HostOptions options;
     std::string error = parseHostOptions(argc, argv, options);

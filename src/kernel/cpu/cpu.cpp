@@ -679,13 +679,22 @@ bool initialiseCpu() {
     // ever would otherwise grow the process without bound.
     uc_ctl_set_tcg_buffer_size(engine, CODE_BUFFER_SIZE);
 #endif
-    // The first 4 KB are never code (see onWildCode).
+    // The first 4 KB are never code (see onWildCode). The engine builds its view of memory
+    // once for all four maps instead of once each.
     constexpr uint32_t DATA_PAGE = 0x1000;
-    if (uc_mem_map_ptr(engine, 0, DATA_PAGE, UC_PROT_READ | UC_PROT_WRITE, memory) !=
-            UC_ERR_OK ||
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    uc_mem_map_begin(engine);
+#endif
+    bool mapped =
+        uc_mem_map_ptr(engine, 0, DATA_PAGE, UC_PROT_READ | UC_PROT_WRITE, memory) ==
+            UC_ERR_OK &&
         uc_mem_map_ptr(engine, DATA_PAGE, ONE_MEGABYTE - DATA_PAGE, UC_PROT_ALL,
-                       memory + DATA_PAGE) != UC_ERR_OK ||
-        !mapHighMemory(a20Enabled()) || !mapExtendedMemory(memoryTop())) {
+                       memory + DATA_PAGE) == UC_ERR_OK &&
+        mapHighMemory(a20Enabled()) && mapExtendedMemory(memoryTop());
+#ifdef KELVASH_ENGINE_FROM_SOURCE
+    uc_mem_map_end(engine);
+#endif
+    if (!mapped) {
         uc_close(engine);
         engine = nullptr;
         return false;
