@@ -40,7 +40,11 @@ void callService(uint8_t which, Registers& r) {
     case 0: int10(r); break;
     case 1: int16(r); break;
     case 2: int2f(r); break;
-    case 3: int15(r); break;
+    case 3:
+        // The BIOS wait (86h) waits as long as asked, up to 71 minutes: at most 65 ms here.
+        if (high(r.ax) == 0x86) r.cx = 0;
+        int15(r);
+        break;
     case 4: int1a(r); break;
     default:
         // EXEC's load-and-run would start whatever a name points at in the CPU; the load
