@@ -12,8 +12,8 @@ bool reserveHostMemory();
 // True once after a failed allocation used the reserve up; a new reserve is taken then.
 bool hostMemoryRanShort();
 
-// Called when an allocation fails with no reserve left; it must not return (it ends the
-// process). Without one, "Out of memory error." goes to standard error and the process exits
-// with HOST_EXIT_NO_MEMORY.
+// When an allocation fails with no reserve left, "Out of memory error." goes to standard
+// error and the process exits with HOST_EXIT_NO_MEMORY; the hook runs first, to put right what
+// the process must not leave behind (it must not allocate).
 using HostMemoryExhaustedHook = void (*)();
 void setHostMemoryExhaustedHook(HostMemoryExhaustedHook hook);

@@ -72,17 +72,13 @@ void onFatalSignal(int signalNumber) {
     raise(signalNumber);
 }
 
-// Host memory gone with no reserve left: the way out of a fatal signal, with the message of
-// memory running out after what the program wrote, and an exit code that says so.
-[[noreturn]] void endForLackOfHostMemory() {
+// Host memory gone with no reserve left: what a fatal signal puts right, before the message
+// of memory running out comes after what the program wrote.
+void beforeLackOfHostMemoryEnds() {
     if (fatalSignalHook) fatalSignalHook(SIGTERM);
     writeQueuedOutputFromSignal();
     leaveAlternateScreen();
     leaveRawMode();
-    static const char text[] = "Out of memory error.\r\n";
-    ssize_t ignored = write(2, text, sizeof text - 1);
-    (void)ignored;
-    _exit(HOST_EXIT_NO_MEMORY);
 }
 
 // A Ctrl-C typed after other keys that have not been read yet (a paste, a slow link) belongs
@@ -203,7 +199,7 @@ void installConsoleSignalHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
     std::atexit(atExit);
-    setHostMemoryExhaustedHook(endForLackOfHostMemory);
+    setHostMemoryExhaustedHook(beforeLackOfHostMemoryEnds);
     for (int signalNumber : FATAL_SIGNALS) handle(signalNumber, onFatalSignal, SA_NODEFER);
     // No SA_RESTART: a read waiting for keys comes back, so the break is seen at once.
     handle(SIGINT, onInterrupt, 0);
