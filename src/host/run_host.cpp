@@ -76,14 +76,13 @@ int runHost(int argc, char** argv) {
         std::printf("kelvash %s (CPU engine %s)\n", KELVASH_VERSION, kernel::cpuEngineVersion());
         return 0;
     }
+    // The machine is cut to the room there is (configureExtendedMemory): quietly for the
+    // default, with a word for a size the user asked for.
     uint32_t room = kernel::extendedMegabytesMapped();
-    if (options.config.extendedMegabytes > room) {
-        // The default is cut quietly; a size the user asked for is not.
-        if (options.config.extendedMegabytes != kernel::DEFAULT_EXTENDED_MEGABYTES)
-            std::fprintf(stderr, "kelvash: --memory: only %u MB can be had under this process's "
-                                 "address-space limit\n", unsigned(room));
-        options.config.extendedMegabytes = room;
-    }
+    if (options.config.extendedMegabytes > room &&
+        options.config.extendedMegabytes != kernel::DEFAULT_EXTENDED_MEGABYTES)
+        std::fprintf(stderr, "kelvash: --memory: only %u MB can be had under this process's "
+                             "address-space limit\n", unsigned(room));
     options.config.installSystemPrograms = kernel::initialiseFilters;
     kernel::setProgramTextSource(readProgramText);
     if (const char* reason = kernel::bootMachine(options.config)) {
