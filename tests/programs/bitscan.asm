@@ -39,7 +39,7 @@ start:
 ; print_result32_zf / _cf: a blank, EDX in hex, '/', the flag (kept from the instruction).
 print_result32_zf:
         pushf
-        call space
+        call print_space
         xchg eax, edx
         call print_hex8
         xchg eax, edx
@@ -47,7 +47,7 @@ print_result32_zf:
         jmp print_zf
 print_result32_cf:
         pushf
-        call space
+        call print_space
         xchg eax, edx
         call print_hex8
         xchg eax, edx
@@ -55,7 +55,7 @@ print_result32_cf:
         jmp print_cf
 print_result16_zf:
         pushf
-        call space
+        call print_space
         xchg eax, edx
         call print_hex4
         xchg eax, edx
@@ -63,7 +63,7 @@ print_result16_zf:
         jmp print_zf
 print_result16_cf:
         pushf
-        call space
+        call print_space
         xchg eax, edx
         call print_hex4
         xchg eax, edx
@@ -108,16 +108,6 @@ print_hex8:
         call print_hex4
         pop eax
         jmp print_hex4
-
-space:
-        push ax
-        push dx
-        mov ah, 02h
-        mov dl, ' '
-        int 21h
-        pop dx
-        pop ax
-        ret
 
 %include "dos.inc"
 

@@ -7,30 +7,30 @@
 start:
         mov eax, cr0
         call print_hex4
-        call space
+        call print_space
         smsw ax
         call print_hex4
-        call space
+        call print_space
         mov word [word_out], 0FFFFh
         fninit
         fnstsw [word_out]
         mov ax, [word_out]
         call print_hex4
-        call space
+        call print_space
         fnstcw [word_out]
         mov ax, [word_out]
         call print_hex4
-        call space
+        call print_space
         int 11h
         call print_hex4
-        call space
+        call print_space
         push ds
         mov ax, 0F000h
         mov ds, ax
         mov al, [0FFFEh]
         xor ah, ah
         call print_hex4
-        call space
+        call print_space
         mov dx, 0FFF5h
         mov cx, 8
         call write_bytes
@@ -77,16 +77,6 @@ read_counter:                    ; AX = counter 0, latched
         mov ah, al
         in al, 40h
         xchg al, ah
-        ret
-
-space:
-        push ax
-        push dx
-        mov ah, 02h
-        mov dl, ' '
-        int 21h
-        pop dx
-        pop ax
         ret
 
 word_out: dw 0
