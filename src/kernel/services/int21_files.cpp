@@ -4,6 +4,7 @@
 
 #include "kernel/cpu/cpu.h"
 #include "kernel/dos_errors.h"
+#include "kernel/files/drives.h"
 #include "kernel/files/files.h"
 #include "kernel/files/handles.h"
 #include "kernel/memory/arena.h"
@@ -181,9 +182,14 @@ void int21Files(Registers& r) {
     case 0x46:   // force duplicate
         answer(r, forceDuplicateHandle(r.bx, r.cx));
         return;
-    case 0x47:   // current directory
-        if (answer(r, getCurrentDirectory(low(r.dx), dosStringBuffer(r.ds, r.si)))) r.ax = 0x0100;
+    case 0x47: {   // current directory
+        char directory[MAX_DIRECTORY_PATH];
+        if (answer(r, getCurrentDirectory(low(r.dx), directory))) {
+            placeName(r.ds, r.si, directory);
+            r.ax = 0x0100;
+        }
         return;
+    }
     case 0x4E: {   // find first
         FarPointer dta = getDta();
         if (answer(r, findFirst(path, r.cx, hostAddress(dta)))) r.ax = 0;
@@ -211,23 +217,31 @@ void int21Files(Registers& r) {
         }
         return;
     }
-    case 0x5A:   // create temporary file (the name is extended in place)
-        if (!terminatedInMemory(r.ds, r.dx)) {
+    case 0x5A: {   // create temporary file (the name is extended in place)
+        // Room for the backslash, the eight digits and the NUL the name gets.
+        char path[MAX_DOS_PATH + 10];
+        const char* given = dosString(r.ds, r.dx);
+        if (!terminatedInMemory(r.ds, r.dx) || std::strlen(given) >= MAX_DOS_PATH) {
             answer(r, ERROR_PATH_NOT_FOUND);
             return;
         }
-        if (answer(r, createTemporaryFile(dosStringBuffer(r.ds, r.dx), r.cx, handle)))
-            r.ax = handle;
+        std::strcpy(path, given);
+        bool created = answer(r, createTemporaryFile(path, r.cx, handle));
+        placeName(r.ds, r.dx, path);
+        if (created) r.ax = handle;
         return;
+    }
     case 0x5B:   // create new file
         if (answer(r, createNewFile(path, r.cx, handle))) r.ax = handle;
         return;
     case 0x5C:   // lock/unlock: no sharing, every range is free
         answer(r, fileOfHandle(r.bx) ? DOS_OK : ERROR_INVALID_HANDLE);
         return;
-    case 0x60:   // canonical name
-        answer(r, canonicalName(dosString(r.ds, r.si), dosStringBuffer(r.es, r.di)));
+    case 0x60: {   // canonical name (DS:SI and ES:DI may be the same buffer)
+        char name[MAX_DOS_PATH + 16];
+        if (answer(r, canonicalName(dosString(r.ds, r.si), name))) placeName(r.es, r.di, name);
         return;
+    }
     case 0x67:   // set handle count
         setHandleCount(r);
         return;

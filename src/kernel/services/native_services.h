@@ -74,10 +74,11 @@ inline const char* dosString(uint16_t segment, uint16_t offset) {
     if (!terminatedInMemory(segment, offset)) return "\x01";
     return reinterpret_cast<const char*>(hostAddress(segment, offset));
 }
-// A buffer the call fills with a name of up to `size` bytes (the guard takes what the address
-// space cannot).
-inline char* dosStringBuffer(uint16_t segment, uint16_t offset) {
-    return reinterpret_cast<char*>(hostAddress(segment, offset));
+// Puts a name a call made into the program's buffer at seg:off, with its NUL; what lies past
+// the end of the address space is cut, as for every other buffer there.
+inline void placeName(uint16_t segment, uint16_t offset, const char* name) {
+    std::memcpy(hostAddress(segment, offset), name,
+                countInMemory(segment, offset, uint16_t(std::strlen(name) + 1)));
 }
 
 // Answers a typed call's DOS status: carry clear, or carry set and the error in AX.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -198,6 +199,51 @@ TEST_F(Int21Test, LargerHandleTableKeepsTheOpenHandles) {
     ASSERT_FALSE(carry(created));
     EXPECT_TRUE(call(0x4400, 0, 0, 1).dx & 0x80);              // the standard handles moved too
     EXPECT_FALSE(carry(call(0x3E00, 0, 0, created.ax)));
+}
+
+// A name a call writes to a buffer at the very top of the address space stops at its end:
+// the bytes past it (extended memory) stay as they were.
+TEST_F(Int21Test, NamesWrittenAtTheTopOfMemoryStopAtItsEnd) {
+    constexpr uint16_t TOP = 0xFFFF, AT = 0xFFFF;   // 17 bytes before the end
+    constexpr size_t ROOM = 17;
+    fs::create_directories(c + "/LONGNAME/SECONDNM");
+    uint8_t* beyond = memory + MEMORY_SIZE;
+    const char* top = reinterpret_cast<const char*>(hostAddress(TOP, AT));
+    auto callAtTop = [&](Registers r) {
+        std::memset(beyond, 0xAA, 16);
+        int21(r);
+        EXPECT_EQ(std::string(16, char(0xAA)), std::string(reinterpret_cast<char*>(beyond), 16))
+            << std::hex << r.ax;
+        return r;
+    };
+    Registers canonical;
+    canonical.ax = 0x6000;
+    canonical.ds = data;
+    canonical.es = TOP;
+    canonical.di = AT;
+    put(0, "LONGNAME\\FILENAME.TXT");
+    EXPECT_FALSE(carry(callAtTop(canonical)));
+    EXPECT_EQ(std::string(top, ROOM), "C:\\LONGNAME\\FILEN");
+
+    put(0, "LONGNAME\\SECONDNM");
+    ASSERT_FALSE(carry(call(0x3B00, 0)));
+    Registers directory;
+    directory.ax = 0x4700;
+    directory.ds = TOP;
+    directory.si = AT;
+    EXPECT_FALSE(carry(callAtTop(directory)));
+    EXPECT_EQ(std::string(top, ROOM), "LONGNAME\\SECONDNM");
+
+    Registers temporary;   // the name gets 8 digits and a NUL
+    temporary.ax = 0x5A00;
+    temporary.ds = TOP;
+    temporary.dx = AT;
+    std::memcpy(hostAddress(TOP, AT), "C:\\LONGNAME\\", 13);
+    temporary = callAtTop(temporary);
+    ASSERT_FALSE(carry(temporary));
+    EXPECT_EQ(std::string(top, 12), "C:\\LONGNAME\\");
+    EXPECT_TRUE(std::isxdigit(top[12]) && std::isxdigit(top[16])) << std::string(top, ROOM);
+    EXPECT_FALSE(carry(call(0x3E00, 0, 0, temporary.ax)));
 }
 
 }  // namespace
