@@ -33,11 +33,14 @@ int main() {
     allocateMemory(16, scratch, largest);
 
     const int thousands = 2000;
+    double before = hostDispatchNanoseconds();
     auto start = std::chrono::steady_clock::now();
     uint16_t error = execWithTail(scratch, "CLKLOOP.COM", " 2000");
     double loopTime = seconds(start);
-    std::printf("INT 21h 2Ch round trip: %.3f µs (%d thousand calls in %.2f s, exec %u)\n",
-                loopTime / (thousands * 1000.0) * 1e6, thousands, loopTime, error);
+    std::printf("INT 21h 2Ch round trip: %.3f µs (%d thousand calls in %.2f s, exec %u); "
+                "host dispatch loop %.1f / %.1f ns a step before / after\n",
+                loopTime / (thousands * 1000.0) * 1e6, thousands, loopTime, error, before,
+                hostDispatchNanoseconds());
 
     // TICKS.COM prints how many INT 1Ch calls came while 40h:6Ch moved on by 37 ticks.
     std::printf("timer: INT 1Ch calls in 37 BIOS ticks (37 at 18.2 a second): ");
