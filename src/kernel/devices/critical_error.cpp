@@ -120,6 +120,9 @@ bool shellWorkAborted() { return shellAborted; }
 void clearShellAbort() { shellAborted = false; }
 
 void initialiseCriticalErrors() {
+    // A machine booted again in the same process (the tests, the fuzzers) starts clean.
+    handlerRunning = false;
+    shellAborted = false;
     // A block device header: no next, attribute 0 (block device), one unit.
     writeFarPointer(BLOCK_DEVICE_HEADER.segment, BLOCK_DEVICE_HEADER.offset, {0xFFFF, 0xFFFF});
     writeWord(BLOCK_DEVICE_HEADER.segment, uint16_t(BLOCK_DEVICE_HEADER.offset + HEADER_ATTRIBUTE),
