@@ -28,7 +28,7 @@ inline uint16_t execWithTail(uint16_t scratch, const char* program, const char* 
 
 // Nanoseconds per step of a small dispatch loop of plain host code: a call through a table of
 // four handlers working on a register file, as an interpreter's inner loop. The machines these
-// run on have spells of seconds in which such code runs 1.2-1.3 times slower (another guest on
+// run on have spells of seconds in which such code runs 1.2-1.5 times slower (another guest on
 // the same core, as it seems); this figure, printed beside a row, tells the spells apart.
 namespace host_reference {
 using Step = uint32_t (*)(uint32_t*, uint32_t);

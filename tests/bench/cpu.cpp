@@ -97,7 +97,9 @@ void runWorkloads(uint16_t scratch) {
             std::printf("  %7.0f M bytes/s", workload.bytesPerRound * workload.rounds / time / 1e6);
         if (workload.letter == 'j')
             std::printf("  %.2f us per patch", time / (workload.rounds * 1000.0) * 1e6);
-        if (workload.letter == 'k') std::printf("  %.3f us per call", time / workload.rounds * 1e6);
+        if (workload.letter == 'k')
+            std::printf("  %.3f us per call (host dispatch loop %.1f ns a step)",
+                        time / workload.rounds * 1e6, hostDispatchNanoseconds());
         if (error || code) std::printf("  (exec %u, exit code %u: WRONG)", error, code);
         std::printf("\n");
     }
