@@ -62,8 +62,10 @@ for mb in $sizes; do
         --vs sh -c "cat BIG$mb.TXT | sort > out.txt"
 done
 make_text FIND10.TXT 10
-"$alternate" "$(rounds 5 2)" 'FIND "x" 10 MB  vs  grep x' \
-    "$kelvash" /C 'FIND "x" FIND10.TXT' --vs grep x FIND10.TXT
+# Both write what they find to a file: grep given /dev/null for its output stops at the first
+# match, as -q does.
+"$alternate" "$(rounds 5 2)" 'FIND "x" 10 MB > f  vs  grep x > f' \
+    "$kelvash" /C 'FIND "x" FIND10.TXT > FOUND.TXT' --vs sh -c 'grep x FIND10.TXT > grep.txt'
 "$alternate" "$(rounds 5 2)" 'MORE < 10 MB  vs  cat' \
     "$kelvash" /C 'MORE < FIND10.TXT' --vs cat FIND10.TXT
 # TYPE to the host's standard output, with the number of host writes it makes.
