@@ -12,8 +12,8 @@ constexpr uint32_t MEMORY_SIZE = 0x110000;  // 1 MB + the area reached by FFFF:F
 
 // Host bytes past the address space that a far pointer cannot reach (extended memory lies there):
 // a record of up to 64 KB at any far pointer ends inside the host allocation, so a fixed-size
-// record a program places at the very end (an FCB, a DTA) never spills into host memory.
-// Variable lengths, and the names a call writes, are cut with bytesToEnd, never left to it.
+// record a program places at the very end never spills into host memory. Variable lengths, and
+// the names and DTA records a call writes, are cut with bytesToEnd, never left to it.
 constexpr uint32_t GUARD_SIZE = 0x10000;
 
 // The whole address space. Page-aligned so the CPU engine can map it directly.

@@ -1,7 +1,9 @@
 // File control blocks: 29h parses a file name into one, and the FCB file services of old
 // programs (0Fh-17h, 21h-24h, 27h, 28h) work over ordinary handles, the handle kept in the
 // FCB's reserved bytes. Extended FCBs (FFh first) are accepted with their attribute.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kernel/country/country.h"
 #include "kernel/cpu/cpu.h"
@@ -136,6 +138,8 @@ RecordTransfer seekRecord(const FcbAddress& f, uint32_t record) {
 
 // Reads `count` records at `record` into the DTA: 0 all read, 1 end of file with nothing,
 // 3 a partial last record (padded with zeros). `done` is the records read (partial counted).
+// A record's bytes in the DTA stop at the end of the address space: a record read there keeps
+// only the part inside, a record written from there has zeros for the rest.
 uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16_t& done) {
     done = 0;
     if (!isOpen(f)) return 1;
@@ -143,14 +147,23 @@ uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t offset = uint16_t(dta.offset + i * size);
         uint8_t* out = hostAddress(dta.segment, offset);
+        uint16_t room = countInMemory(dta.segment, offset, size);
         uint16_t got = 0;
-        if (readHandle(handle, out, size, got) != DOS_OK || got == 0) return 1;
+        uint16_t error;
+        if (room == size) {
+            error = readHandle(handle, out, size, got);
+        } else {
+            std::vector<uint8_t> whole(size);
+            error = readHandle(handle, whole.data(), size, got);
+            std::memcpy(out, whole.data(), std::min(got, room));
+        }
+        if (error != DOS_OK || got == 0) return 1;
         // Records read over translated code (an overlay) must run in their new form.
         uint32_t at = linearAddress(dta.segment, offset);
-        invalidateCode(at, at + size);
+        invalidateCode(at, at + room);
         ++done;
         if (got < size) {
-            std::memset(out + got, 0, size - got);
+            if (got < room) std::memset(out + got, 0, room - got);
             return 3;
         }
     }
@@ -169,7 +182,14 @@ uint8_t writeRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint1
     }
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t written = 0;
-        const uint8_t* in = hostAddress(dta.segment, uint16_t(dta.offset + i * size));
+        uint16_t offset = uint16_t(dta.offset + i * size);
+        const uint8_t* in = hostAddress(dta.segment, offset);
+        std::vector<uint8_t> whole;
+        if (countInMemory(dta.segment, offset, size) < size) {
+            whole.resize(size);
+            takeRecord(dta.segment, offset, whole.data(), size);
+            in = whole.data();
+        }
         if (writeHandle(handle, in, size, written) != DOS_OK || written < size) {
             status = 1;
             break;
@@ -187,8 +207,8 @@ uint8_t searchState[sizeof(FindRecord)];
 
 uint8_t putSearchResult(const FcbAddress& f, bool extended, uint8_t attribute) {
     const FindRecord& found = *reinterpret_cast<const FindRecord*>(searchState);
-    FarPointer dta = getDta();
-    uint8_t* out = hostAddress(dta);
+    uint8_t result[7 + 1 + 32];   // the extended header, the drive, the directory entry
+    uint8_t* out = result;
     if (extended) {
         out[0] = 0xFF;
         std::memset(out + 1, 0, 5);
@@ -209,6 +229,8 @@ uint8_t putSearchResult(const FcbAddress& f, bool extended, uint8_t attribute) {
     std::memcpy(entry + 22, &found.time, 2);
     std::memcpy(entry + 24, &found.date, 2);
     std::memcpy(entry + 28, &found.size, 4);
+    FarPointer dta = getDta();
+    placeRecord(dta.segment, dta.offset, result, uint16_t(entry + 32 - result));
     return FCB_OK;
 }
 

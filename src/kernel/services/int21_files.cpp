@@ -190,14 +190,14 @@ void int21Files(Registers& r) {
         }
         return;
     }
-    case 0x4E: {   // find first
+    case 0x4E:     // find first
+    case 0x4F: {   // find next (its state is in the DTA)
         FarPointer dta = getDta();
-        if (answer(r, findFirst(path, r.cx, hostAddress(dta)))) r.ax = 0;
-        return;
-    }
-    case 0x4F: {   // find next
-        FarPointer dta = getDta();
-        if (answer(r, findNext(hostAddress(dta)))) r.ax = 0;
+        uint8_t record[sizeof(FindRecord)];
+        takeRecord(dta.segment, dta.offset, record, sizeof record);
+        uint16_t error = high(r.ax) == 0x4E ? findFirst(path, r.cx, record) : findNext(record);
+        placeRecord(dta.segment, dta.offset, record, sizeof record);
+        if (answer(r, error)) r.ax = 0;
         return;
     }
     case 0x56:   // rename

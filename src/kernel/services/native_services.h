@@ -74,11 +74,20 @@ inline const char* dosString(uint16_t segment, uint16_t offset) {
     if (!terminatedInMemory(segment, offset)) return "\x01";
     return reinterpret_cast<const char*>(hostAddress(segment, offset));
 }
-// Puts a name a call made into the program's buffer at seg:off, with its NUL; what lies past
-// the end of the address space is cut, as for every other buffer there.
+// A record a call reads from or writes to the program's memory at seg:off (a find record in
+// the DTA, a name it returns) goes through our own copy: what lies past the end of the address
+// space reads as zeros and is not written, as for every other buffer there.
+inline void takeRecord(uint16_t segment, uint16_t offset, void* record, uint16_t size) {
+    uint16_t room = countInMemory(segment, offset, size);
+    std::memcpy(record, hostAddress(segment, offset), room);
+    std::memset(static_cast<uint8_t*>(record) + room, 0, size - room);
+}
+inline void placeRecord(uint16_t segment, uint16_t offset, const void* record, uint16_t size) {
+    std::memcpy(hostAddress(segment, offset), record, countInMemory(segment, offset, size));
+}
+// A name, with its NUL.
 inline void placeName(uint16_t segment, uint16_t offset, const char* name) {
-    std::memcpy(hostAddress(segment, offset), name,
-                countInMemory(segment, offset, uint16_t(std::strlen(name) + 1)));
+    placeRecord(segment, offset, name, uint16_t(std::strlen(name) + 1));
 }
 
 // Answers a typed call's DOS status: carry clear, or carry set and the error in AX.

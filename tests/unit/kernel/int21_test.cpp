@@ -246,6 +246,62 @@ TEST_F(Int21Test, NamesWrittenAtTheTopOfMemoryStopAtItsEnd) {
     EXPECT_FALSE(carry(call(0x3E00, 0, 0, temporary.ax)));
 }
 
+// The same for the records that pass through a DTA placed at the top: 4Eh/4Fh's find record,
+// an FCB search's entry, FCB records read and written (the part past the end is zeros).
+TEST_F(Int21Test, RecordsInTheDtaAtTheTopOfMemoryStopAtItsEnd) {
+    constexpr uint16_t TOP = 0xFFFF, AT = 0xFFF0;   // 32 bytes before the end
+    constexpr size_t ROOM = 32;
+    writeHostFile("rec.dat", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGH");
+    uint8_t* beyond = memory + MEMORY_SIZE;
+    const char* top = reinterpret_cast<const char*>(hostAddress(TOP, AT));
+    auto callAtTop = [&](uint16_t ax, uint16_t dx, uint16_t cx = 0) {
+        std::memset(beyond, 0xAA, 64);
+        Registers r = call(ax, dx, cx);
+        EXPECT_EQ(std::string(64, char(0xAA)), std::string(reinterpret_cast<char*>(beyond), 64))
+            << std::hex << ax;
+        return r;
+    };
+    Registers dta;
+    dta.ax = 0x1A00;
+    dta.ds = TOP;
+    dta.dx = AT;
+    int21(dta);
+
+    put(0, "*.DAT");
+    EXPECT_FALSE(carry(callAtTop(0x4E00, 0, 0)));
+    EXPECT_EQ(std::string(top + 30, 2), "RE");   // the name starts at 30
+    Registers next = callAtTop(0x4F00, 0);
+    EXPECT_TRUE(carry(next));
+    EXPECT_EQ(next.ax, ERROR_NO_MORE_FILES);
+
+    auto fcbFor = [this](const char* name) {
+        put(0, name);
+        Registers r;
+        r.ax = 0x2901;
+        r.ds = r.es = data;
+        r.di = 0x200;
+        std::memset(hostAddress(data, 0x200), 0, 37);
+        int21(r);
+    };
+    fcbFor("REC.DAT");
+    EXPECT_EQ(low(callAtTop(0x1100, 0x200).ax), 0);               // search first
+    EXPECT_EQ(std::string(top + 1, 11), "REC     DAT");
+
+    EXPECT_EQ(low(call(0x0F00, 0x200).ax), 0);                     // open
+    writeWord(data, 0x200 + 0x0E, 40);                             // 40-byte records
+    EXPECT_EQ(low(callAtTop(0x1400, 0x200).ax), 0);               // sequential read
+    EXPECT_EQ(std::string(top, ROOM), "0123456789abcdefghijklmnopqrstuv");
+    call(0x1000, 0x200);
+
+    fcbFor("OUT.DAT");
+    EXPECT_EQ(low(call(0x1600, 0x200).ax), 0);                     // create
+    writeWord(data, 0x200 + 0x0E, 40);
+    std::memset(hostAddress(TOP, AT), 'x', ROOM);
+    EXPECT_EQ(low(callAtTop(0x1500, 0x200).ax), 0);               // sequential write
+    call(0x1000, 0x200);
+    EXPECT_EQ(readHostFile("out.dat"), std::string(ROOM, 'x') + std::string(8, '\0'));
+}
+
 }  // namespace
 
 // A name that is no 8.3 name reaches the host entry it spells through the classic services
