@@ -120,7 +120,8 @@ void countryInformation(Registers& r) {
 void extendedCountry(Registers& r) {
     uint8_t function = low(r.ax);
     if (function == 0x01) {
-        uint16_t done = getExtendedCountryInfo(r.dx, r.bx, hostAddress(r.es, r.di), r.cx);
+        uint16_t done = getExtendedCountryInfo(r.dx, r.bx, hostAddress(r.es, r.di),
+                                               countInMemory(r.es, r.di, r.cx));
         if (!done) {
             answer(r, ERROR_FILE_NOT_FOUND);
             return;

@@ -201,8 +201,8 @@ TEST_F(Int21Test, LargerHandleTableKeepsTheOpenHandles) {
     EXPECT_FALSE(carry(call(0x3E00, 0, 0, created.ax)));
 }
 
-// A name a call writes to a buffer at the very top of the address space stops at its end:
-// the bytes past it (extended memory) stay as they were.
+// A name (or record) a call writes to a buffer at the very top of the address space stops at
+// its end: the bytes past it (extended memory) stay as they were.
 TEST_F(Int21Test, NamesWrittenAtTheTopOfMemoryStopAtItsEnd) {
     constexpr uint16_t TOP = 0xFFFF, AT = 0xFFFF;   // 17 bytes before the end
     constexpr size_t ROOM = 17;
@@ -244,6 +244,17 @@ TEST_F(Int21Test, NamesWrittenAtTheTopOfMemoryStopAtItsEnd) {
     EXPECT_EQ(std::string(top, 12), "C:\\LONGNAME\\");
     EXPECT_TRUE(std::isxdigit(top[12]) && std::isxdigit(top[16])) << std::string(top, ROOM);
     EXPECT_FALSE(carry(call(0x3E00, 0, 0, temporary.ax)));
+
+    Registers country;   // 65h 01h: a 41-byte record, as much of it as the buffer holds
+    country.ax = 0x6501;
+    country.bx = country.dx = 0xFFFF;
+    country.cx = 41;
+    country.es = TOP;
+    country.di = AT;
+    country = callAtTop(country);
+    EXPECT_FALSE(carry(country));
+    EXPECT_EQ(country.cx, ROOM);
+    EXPECT_EQ(top[0], 1);   // the information's id
 }
 
 // The same for the records that pass through a DTA placed at the top: 4Eh/4Fh's find record,
