@@ -47,6 +47,17 @@ struct Int21Test : KernelMachineTest {
     std::string bytes(uint16_t offset, size_t count) {
         return std::string(reinterpret_cast<const char*>(hostAddress(data, offset)), count);
     }
+    // An FCB at 200h, parsed (29h) from `name`.
+    void fcbFor(const char* name) {
+        put(0, name);
+        Registers r;
+        r.ax = 0x2901;
+        r.ds = r.es = data;
+        r.si = 0;
+        r.di = 0x200;
+        std::memset(hostAddress(data, 0x200), 0, 37);
+        int21(r);
+    }
 };
 
 struct ParseCase {
@@ -104,16 +115,6 @@ TEST_F(Int21Test, ParseKeepsFieldsTheModeAsksToKeep) {
 
 TEST_F(Int21Test, FcbServicesWriteReadSizeRenameAndDeleteAFile) {
     // FCB at 200h parsed from the name, DTA at 400h.
-    auto fcbFor = [this](const char* name) {
-        put(0, name);
-        Registers r;
-        r.ax = 0x2901;
-        r.ds = r.es = data;
-        r.si = 0;
-        r.di = 0x200;
-        std::memset(hostAddress(data, 0x200), 0, 37);
-        int21(r);
-    };
     call(0x1A00, 0x400);   // set DTA
     fcbFor("REC.DAT");
     EXPECT_EQ(low(call(0x1600, 0x200).ax), 0);                 // create
@@ -285,15 +286,6 @@ TEST_F(Int21Test, RecordsInTheDtaAtTheTopOfMemoryStopAtItsEnd) {
     EXPECT_TRUE(carry(next));
     EXPECT_EQ(next.ax, ERROR_NO_MORE_FILES);
 
-    auto fcbFor = [this](const char* name) {
-        put(0, name);
-        Registers r;
-        r.ax = 0x2901;
-        r.ds = r.es = data;
-        r.di = 0x200;
-        std::memset(hostAddress(data, 0x200), 0, 37);
-        int21(r);
-    };
     fcbFor("REC.DAT");
     EXPECT_EQ(low(callAtTop(0x1100, 0x200).ax), 0);               // search first
     EXPECT_EQ(std::string(top + 1, 11), "REC     DAT");
