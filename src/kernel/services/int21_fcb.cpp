@@ -1,7 +1,6 @@
 // File control blocks: 29h parses a file name into one, and the FCB file services of old
 // programs (0Fh-17h, 21h-24h, 27h, 28h) work over ordinary handles, the handle kept in the
 // FCB's reserved bytes. Extended FCBs (FFh first) are accepted with their attribute.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -155,7 +154,7 @@ uint8_t readRecords(const FcbAddress& f, uint32_t record, uint16_t count, uint16
         } else {
             std::vector<uint8_t> whole(size);
             error = readHandle(handle, whole.data(), size, got);
-            std::memcpy(out, whole.data(), std::min(got, room));
+            placeRecord(dta.segment, offset, whole.data(), got);
         }
         if (error != DOS_OK || got == 0) return 1;
         // Records read over translated code (an overlay) must run in their new form.

@@ -219,15 +219,14 @@ void int21Files(Registers& r) {
     }
     case 0x5A: {   // create temporary file (the name is extended in place)
         // Room for the backslash, the eight digits and the NUL the name gets.
-        char path[MAX_DOS_PATH + 10];
-        const char* given = dosString(r.ds, r.dx);
-        if (!terminatedInMemory(r.ds, r.dx) || std::strlen(given) >= MAX_DOS_PATH) {
+        char name[MAX_DOS_PATH + 10];
+        if (!terminatedInMemory(r.ds, r.dx) || std::strlen(path) >= MAX_DOS_PATH) {
             answer(r, ERROR_PATH_NOT_FOUND);
             return;
         }
-        std::strcpy(path, given);
-        bool created = answer(r, createTemporaryFile(path, r.cx, handle));
-        placeName(r.ds, r.dx, path);
+        std::strcpy(name, path);
+        bool created = answer(r, createTemporaryFile(name, r.cx, handle));
+        placeName(r.ds, r.dx, name);
         if (created) r.ax = handle;
         return;
     }
